@@ -1,0 +1,113 @@
+// The blocking command exchange with its fixed waits, and the identification.
+#include "uSLDriverUnit.h"
+
+namespace qv {
+
+namespace {
+constexpr int kShortWaitMs = 50;
+constexpr int kLongWaitMs = 200;       // mode, monitor and service parameter commands
+constexpr int kLostDeviceWaitMs = 1000;
+constexpr std::size_t kLateLinePosition = 12;  // 1-based position of a first LF that makes a reply suspect
+constexpr std::size_t kColonSearchLimit = 100;
+
+bool HasLineEnd(const std::string& s) { return s.find('\n') != std::string::npos; }
+
+// Monitor and service parameter commands ("UM", "UP", "SP": second letter M or P)
+// and the mode commands ("MU", "ML", "MC", "MS"...) take longer to answer.
+bool NeedsLongWait(const std::string& command) {
+    if (command.size() < 2) return false;
+    return command[1] == 'M' || command[1] == 'P' || command[0] == 'M';
+}
+
+int ChannelCountForTypeLetter(char letter) {
+    switch (letter) {
+    case 'S': return 1;
+    case 'D': return 2;
+    case 'T': return 3;
+    case 'Q': return 4;
+    default: return 0;
+    }
+}
+
+// 1-based position of the first ':' among at most 100 characters from 1-based
+// position `from`; 0 when there is none.
+std::size_t FindColon(const std::string& s, std::size_t from) {
+    if (from < 1 || from > s.size()) return 0;
+    const std::size_t end = std::min(s.size(), from - 1 + kColonSearchLimit);
+    for (std::size_t i = from - 1; i < end; ++i)
+        if (s[i] == ':') return i + 1;
+    return 0;
+}
+
+// The character at 1-based position p, or nothing beyond the end.
+std::string CharAt(const std::string& s, std::size_t p) {
+    return p >= 1 && p <= s.size() ? std::string(1, s[p - 1]) : std::string();
+}
+}  // namespace
+
+std::string TSLDriver::Query(const std::string& Command) {
+    if (Simulated) return std::string();
+    ReplyWait = NeedsLongWait(Command) ? kLongWaitMs : kShortWaitMs;
+    SendLine(Command);
+    host_.ProcessMessages();
+    clock_.Sleep(ReplyWait);
+    std::string reply = GetLine();
+    if (HasLineEnd(reply)) return reply;
+    clock_.Sleep(ReplyWait);
+    reply += GetLine();
+    if (HasLineEnd(reply)) return reply;
+    if (DeviceValid) {
+        clock_.Sleep(kLostDeviceWaitMs);
+        reply += GetLine();
+        if (HasLineEnd(reply)) return reply;
+    }
+    DeviceValid = false;
+    return reply;
+}
+
+void TSLDriver::DecodeIdentification(const std::string& Reply) {
+    std::size_t c = FindColon(Reply, 3);
+    if (c == 0) c = 2;
+    ModelName = c > 3 ? Reply.substr(2, c - 3) : std::string();
+    ChannelCount = c >= 2 && c - 1 <= Reply.size() ? ChannelCountForTypeLetter(Reply[c - 2]) : 0;
+    // Only the version characters that exist; a reply cut short yields a shorter text.
+    FirmwareVersion = CharAt(Reply, c + 1) + "." + CharAt(Reply, c + 2);
+    const std::size_t colon = FindColon(Reply, c + 1);
+    const std::size_t d = colon == 0 ? 0 : colon - c;
+    const std::size_t serialStart = c + d + 1;  // 1-based
+    SerialNumber = serialStart <= Reply.size() ? Reply.substr(serialStart - 1, 6) : std::string();
+}
+
+void TSLDriver::ReadIdentification(std::string Reply) {
+    try {
+        if (Reply.empty()) Reply = Query("I");
+        if (!Reply.empty()) {
+            const auto lf = Reply.find('\n');
+            const bool lateLineEnd = lf != std::string::npos && lf + 1 >= kLateLinePosition;
+            if (lateLineEnd && (Reply.size() < 2 || Reply[1] != ':')) {
+                WriteLog("Inint" + Reply);
+                RemoteMode = false;
+                DeviceValid = false;
+            } else {
+                DecodeIdentification(Reply);
+                if (ChannelCount < 1 || ChannelCount > 4) {
+                    host_.ShowMessage(
+                        "Unsupported device. Please download the appropriate software and instructions for "
+                        "your unit from the Trevanix website.");
+                    RemoteMode = false;
+                    DeviceValid = false;
+                } else {
+                    DeviceValid = true;
+                }
+            }
+        }
+    } catch (...) {
+        // An identification never raises; its outcome is what the fields hold now.
+    }
+    try {
+        Raise(OnDeviceChanged);
+    } catch (...) {
+    }
+}
+
+}  // namespace qv

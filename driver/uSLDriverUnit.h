@@ -1,0 +1,153 @@
+// The device driver of the light source: the in-memory device model, the serial
+// link with its trace log, the blocking command exchange, the identification and
+// the decoding of every reply. Free of any window toolkit: it reaches the operator
+// only through the Host hooks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/formatting.h"
+#include "platform/host.h"
+#include "platform/serial_port.h"
+
+namespace qv {
+
+class TSLDriver;
+
+// A notify event: an optional callback given the driver as its only argument.
+using TNotifyEvent = std::function<void(TSLDriver& sender)>;
+
+struct TChannelParametr {
+    std::string Name;           // parameter name as shown to the operator
+    std::int32_t Number = 0;    // the row's parameter number
+    std::int32_t Value = 0;     // raw value as received
+    double Scale = 0;           // raw value -> display value
+    std::string Units;          // unit text shown after the value
+    std::string DisplayFormat;  // picture format; for "SERIAL" the serial text itself
+};
+
+class TSLDChannel {
+public:
+    TSLDChannel();
+
+    bool Installed = false;  // the optical unit reports this SLD as fitted
+    // State flags, bits 0 to 7 of the channel's state byte.
+    bool Enabled = false;
+    bool Active = false;
+    bool TemperatureStable = false;
+    bool TecError = false;
+    bool StateBit4 = false;
+    bool SldOn = false;
+    bool CurrentLimit = false;
+    bool Fault = false;
+    std::array<TChannelParametr, 9> MonitorTable{};   // rows 1..8 used; index 0 unused
+    std::array<TChannelParametr, 10> ServiceTable{};  // rows 0..9
+};
+
+struct TOpticalUnit {
+    bool Isolator = false;
+    bool PowerMonitor = false;
+    bool Attenuator = false;
+    bool Modulator = false;
+    std::int32_t Wavelength = 0;  // [nm] the instrument sends it divided by 10
+    std::int32_t Firmware = 0;    // two decimal digits: 12 stands for 1.2
+    std::string Serial;
+};
+
+// Sets the channel's eight state flags from the byte, flag n from bit n.
+void SetStateFlags(TSLDChannel& channel, std::uint8_t byte);
+
+class TSLDriver {
+public:
+    // The driver uses the port, the clock, the host and the log path for its whole life.
+    TSLDriver(SerialPort& port, Clock& clock, Host& host, std::string logFileName = std::string());
+    TSLDriver(const TSLDriver&) = delete;
+    TSLDriver& operator=(const TSLDriver&) = delete;
+
+    // --- serial link and trace log ---
+    void Open(const std::string& Name);
+    void Close();
+    void SendLine(const std::string& Line);
+    std::string GetLine();
+    void WriteLog(const std::string& Text);
+
+    // --- command exchange and identification ---
+    std::string Query(const std::string& Command);
+    void ReadIdentification(std::string Reply);
+
+    // --- reply decoding ---
+    void Request(const std::string& Command);
+    void HandleReply(const std::string& Reply);
+    void ReadParametr(const std::string& Reply, bool Service);
+    void ReadRemote(std::string Reply);
+    void ReadChannelStates(std::string Reply);
+    void ReadStatus(std::string Reply);
+    void OpticalUnitInitialize(std::string Reply);
+
+    // --- device model ---
+    // Display text of row Parametr of channel Channel (1..4): monitor table when
+    // Service is false (rows 1..8), service table otherwise (rows 0..9).
+    std::string FormatParametr(int Channel, int Parametr, bool Service) const;
+    TSLDChannel& Channel(int n) { return Channels[static_cast<std::size_t>(n - 1)]; }
+    const TSLDChannel& Channel(int n) const { return Channels[static_cast<std::size_t>(n - 1)]; }
+
+    // Number formatting with the system's locale (decimal separator, date formats).
+    Locale FormatSettings;
+    // The trace log file; empty means the log is never written.
+    std::string LogFileName;
+
+    int PortHandle = -1;
+    SerialPort::Settings PortSettings, SavedPortSettings;
+
+    TNotifyEvent OnDeviceChanged;
+    TNotifyEvent OnModeChanged;
+    TNotifyEvent OnStatusChanged;
+    TNotifyEvent OnOpticalUnitChanged;
+    TNotifyEvent OnParametrChanged;
+    TNotifyEvent OnPowerLimitChanged;
+
+    std::array<TSLDChannel, 4> Channels;  // channels 1..4 at indices 0..3
+    std::int32_t ChannelCount = 0;
+    std::int32_t Attenuation = 0;   // step 0..9
+    std::int32_t Temperature = 0;   // [degC]
+    float OutputPower = 0;          // [mW]
+    std::int32_t PowerLimit = 0;    // [mW]
+    std::string ModelName;
+    std::string SerialNumber;
+    std::string FirmwareVersion;
+    bool Simulated = false;
+    bool ErrorLogEnabled = false;
+    bool DeviceValid = false;
+    bool RemoteMode = false;
+    bool ServiceMode = false;
+    bool ModeE = false;
+    bool InterlockOpen = false;
+    std::int32_t ReplyWait = 0;  // [ms] wait of the current Query
+    std::string PortName;
+    std::int32_t ServiceReplyValue = 0;
+    std::int32_t ServiceReplyField = 0;
+    std::uint8_t SaveResult = 0;
+    std::array<bool, 8> Switches{};
+    TOpticalUnit OpticalUnit;
+
+    // Milliseconds a write of n bytes may take before the port gives up.
+    static int WriteTimeoutMs(std::size_t n) { return 500 + 500 * static_cast<int>(n); }
+
+private:
+    void Raise(const TNotifyEvent& event) {
+        if (event) event(*this);
+    }
+    bool FirmwareVersion1() const { return !FirmwareVersion.empty() && FirmwareVersion[0] == '1'; }
+    void DecodeIdentification(const std::string& Reply);
+
+    SerialPort& port_;
+    Clock& clock_;
+    Host& host_;
+};
+
+}  // namespace qv

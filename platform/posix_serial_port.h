@@ -1,0 +1,35 @@
+// SerialPort over POSIX termios.
+#pragma once
+
+#include "serial_port.h"
+
+namespace qv {
+
+class PosixSerialPort final : public SerialPort {
+public:
+    PosixSerialPort() = default;
+    ~PosixSerialPort() override;
+    PosixSerialPort(const PosixSerialPort&) = delete;
+    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+    bool Open(const std::string& device) override;
+    bool IsOpen() const override { return fd_ >= 0; }
+    int Handle() const override { return fd_; }
+    bool ReadSettings(Settings& out) override;
+    bool ApplySettings(const Settings& settings) override;
+    Settings ProtocolSettings() const override;
+    bool BytesWaiting(std::size_t& count, std::uint32_t& errorFlags) override;
+    std::string Read(std::size_t n) override;
+    bool Write(const std::string& bytes, int timeoutMs) override;
+    void DropDtr() override;
+    void DropRts() override;
+    bool Close() override;
+    std::string LastErrorText() const override { return lastError_; }
+
+private:
+    bool Fail();
+    int fd_ = -1;
+    std::string lastError_;
+};
+
+}  // namespace qv

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// The folder of the program file with its trailing separator.
+std::string ProgramDir();
+// The path of the program file itself.
+std::string ProgramFile();
+// The trace log path: the program file with its extension replaced by ".err".
+std::string TraceLogPath();
+
+}  // namespace qv

@@ -1,0 +1,53 @@
+// The operating system's serial port, behind the few operations the link needs.
+// A status code plus "the system's text for the last error" instead of exceptions,
+// so the driver decides what each failure means to the operator.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class SerialPort {
+public:
+    // Line settings as the system keeps them. Opaque to the caller: read them, keep
+    // them, apply them again on close.
+    using Settings = std::vector<std::uint8_t>;
+
+    virtual ~SerialPort() = default;
+
+    // Opens the device for exclusive use. False when it does not exist or is in use.
+    virtual bool Open(const std::string& device) = 0;
+    virtual bool IsOpen() const = 0;
+    // A number standing for the open port, -1 when none is open.
+    virtual int Handle() const = 0;
+
+    virtual bool ReadSettings(Settings& out) = 0;
+    virtual bool ApplySettings(const Settings& settings) = 0;
+    // Settings cleared to zero and filled in for the instrument: raw 57600 baud,
+    // 8 data bits, no parity, one stop bit, no flow control, DTR and RTS off.
+    virtual Settings ProtocolSettings() const = 0;
+
+    // Count of received bytes waiting, and the line error flags (cleared by the call).
+    // False when the port's status cannot be read.
+    virtual bool BytesWaiting(std::size_t& count, std::uint32_t& errorFlags) = 0;
+    // Reads up to n bytes that are already waiting; never blocks.
+    virtual std::string Read(std::size_t n) = 0;
+    // Writes all bytes, giving up after timeoutMs. False on failure or time-out.
+    virtual bool Write(const std::string& bytes, int timeoutMs) = 0;
+
+    virtual void DropDtr() = 0;
+    virtual void DropRts() = 0;
+    virtual bool Close() = 0;
+
+    // The system's description of the last error.
+    virtual std::string LastErrorText() const = 0;
+};
+
+// The device path for a port name: a name holding "/" is a path, any other is
+// looked up under /dev/.
+std::string DevicePathForPortName(const std::string& name);
+
+}  // namespace qv

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/driver_fixture.h"
+
+namespace qv::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+class SerialLinkTest : public DriverFixture {};
+
+struct SimulationCase {
+    const char* name;
+    int channels;
+};
+
+class SimulationNameTest : public SerialLinkTest, public ::testing::WithParamInterface<SimulationCase> {};
+
+TEST_P(SimulationNameTest, OpensNoPortAndStandsForADevice) {
+    driver.Open(GetParam().name);
+    EXPECT_TRUE(driver.Simulated);
+    EXPECT_TRUE(driver.DeviceValid);
+    EXPECT_EQ(driver.ChannelCount, GetParam().channels);
+    EXPECT_EQ(driver.PortHandle, -1);
+    EXPECT_TRUE(port.Calls().empty());
+    EXPECT_EQ(deviceChanged, 1);
+    driver.SendLine("UC?");
+    EXPECT_EQ(port.Written(), "");
+    EXPECT_EQ(driver.GetLine(), "\n");
+    EXPECT_EQ(driver.Query("UC?"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SimulationNameTest,
+                         ::testing::Values(SimulationCase{"Velmoret3", 3}, SimulationCase{"Velmoret", 1},
+                                           SimulationCase{"VelmoretX", 1}, SimulationCase{"Velmoret4", 4},
+                                           SimulationCase{"Velmoret0", 1}, SimulationCase{"Velmoret7", 1}));
+
+TEST_F(SerialLinkTest, SimulationPrefixIsCaseSensitive) {
+    driver.Open("velmoret2");
+    EXPECT_FALSE(driver.Simulated);
+    EXPECT_EQ(port.OpenedDevice(), "/dev/velmoret2");
+}
+
+TEST_F(SerialLinkTest, PortNamesWithASlashArePathsOthersLiveInDev) {
+    EXPECT_EQ(DevicePathForPortName("ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(DevicePathForPortName("/tmp/qv-link"), "/tmp/qv-link");
+}
+
+TEST_F(SerialLinkTest, PortThatCannotBeOpenedIsReportedAndNotIdentified) {
+    driver.ErrorLogEnabled = true;
+    port.failOpen = "Device or resource busy";
+    driver.Open("ttyUSB0");
+    EXPECT_THAT(host.messages, ElementsAre("Can't open ttyUSB0  \rDevice or resource busy"));
+    EXPECT_FALSE(driver.DeviceValid);
+    EXPECT_EQ(driver.PortHandle, -1);
+    EXPECT_EQ(deviceChanged, 0);
+    EXPECT_NE(Log().find("Open_Begin"), std::string::npos);
+    EXPECT_EQ(Log().find("Open_End"), std::string::npos);
+}
+
+TEST_F(SerialLinkTest, WaitingIdentificationIsTakenWithoutProbe) {
+    port.Arrive("I:QVM-D:12:123456\r\n");
+    driver.Open("ttyUSB0");
+    EXPECT_EQ(port.Written(), "");
+    EXPECT_TRUE(driver.DeviceValid);
+    EXPECT_EQ(driver.ChannelCount, 2);
+    EXPECT_EQ(deviceChanged, 1);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_THAT(port.Calls(), ::testing::Contains("ApplySettings protocol"));
+}
+
+TEST_F(SerialLinkTest, ProbeSendsIAndWaitsASecond) {
+    port.Expect("I", "I:QVM-S:21:000042\r\n", 300);
+    driver.Open("ttyUSB0");
+    EXPECT_EQ(port.Written(), "I\r\n");
+    EXPECT_THAT(clock.Sleeps(), ElementsAre(1000));
+    EXPECT_TRUE(driver.DeviceValid);
+    EXPECT_EQ(driver.ChannelCount, 1);
+    EXPECT_EQ(driver.FirmwareVersion, "2.1");
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(SerialLinkTest, SilentInstrumentIsProbedTwiceAndEndsInvalid) {
+    driver.Open("ttyUSB0");
+    EXPECT_THAT(port.WrittenLines(), ElementsAre("I", "I"));
+    EXPECT_THAT(host.messages, ElementsAre("No valid device in ttyUSB0"));
+    // probe, then the identification's Query with its long third wait
+    EXPECT_THAT(clock.Sleeps(), ElementsAre(1000, 50, 50, 1000));
+    EXPECT_FALSE(driver.DeviceValid);
+    EXPECT_EQ(deviceChanged, 1);
+    EXPECT_NE(driver.PortHandle, -1);
+}
+
+TEST_F(SerialLinkTest, SendLineWritesLineWithCrLfAndTimeLimit) {
+    OpenIdentified();
+    driver.SendLine("UC?");
+    EXPECT_EQ(port.Written(), "UC?\r\n");
+    EXPECT_EQ(port.Calls().back(), "Write timeout 3000");
+}
+
+TEST_F(SerialLinkTest, SendLineUnderLocalControlDiscardsWaitingBytesFirst) {
+    OpenIdentified("I:QVM-Q:12:123456\r\n", /*remote=*/false);
+    driver.ErrorLogEnabled = true;
+    port.Arrive("abc");
+    driver.SendLine("UC?");
+    EXPECT_EQ(driver.GetLine(), "");
+    const std::string log = Log();
+    EXPECT_LT(log.find("GetLine abc !EOL"), log.find("SendLine UC?\r\n !EOL"));
+}
+
+TEST_F(SerialLinkTest, WriteFailureGoesToTheTraceLogOnly) {
+    OpenIdentified();
+    driver.ErrorLogEnabled = true;
+    port.failWrite = "Input/output error";
+    driver.SendLine("UT");
+    EXPECT_NE(Log().find(" Input/output error !EOL"), std::string::npos);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST_F(SerialLinkTest, GetLineTakesExactlyWhatIsWaiting) {
+    OpenIdentified();
+    driver.ErrorLogEnabled = true;
+    EXPECT_EQ(driver.GetLine(), "");
+    port.Arrive("UC1");
+    EXPECT_EQ(driver.GetLine(), "UC1");
+    EXPECT_EQ(driver.GetLine(), "");
+    const std::string log = Log();
+    EXPECT_NE(log.find(" GetLine  !EOL\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" GetLine UC1 !EOL\r\n"), std::string::npos);
+}
+
+TEST_F(SerialLinkTest, GetLineReportsAStatusFailureInTheLog) {
+    OpenIdentified();
+    driver.ErrorLogEnabled = true;
+    port.failStatus = "Input/output error";
+    EXPECT_EQ(driver.GetLine(), "");
+    EXPECT_NE(Log().find(" GetLineErr Input/output error; 8 !EOL"), std::string::npos);
+}
+
+TEST_F(SerialLinkTest, CloseReturnsToLocalRestoresAndCloses) {
+    OpenIdentified();
+    driver.ErrorLogEnabled = true;
+    driver.Close();
+    EXPECT_EQ(port.Written(), "ML\r\n");
+    EXPECT_THAT(clock.Sleeps(), ElementsAre(10));
+    const auto& calls = port.Calls();
+    const std::vector<std::string> tail(calls.end() - 4, calls.end());
+    EXPECT_THAT(tail, ElementsAre("DropDtr", "DropRts", "ApplySettings original", "Close"));
+    EXPECT_TRUE(port.SettingsRestored());
+    EXPECT_EQ(driver.PortHandle, -1);
+    EXPECT_FALSE(driver.DeviceValid);
+    EXPECT_TRUE(driver.RemoteMode);  // left as it was
+    const std::string log = Log();
+    EXPECT_LT(log.find("Close_berin"), log.find("Close_End"));
+}
+
+TEST_F(SerialLinkTest, CloseWithoutPortOnlyLogsAndClearsDeviceValid) {
+    driver.ErrorLogEnabled = true;
+    driver.DeviceValid = true;
+    driver.Close();
+    EXPECT_EQ(port.Written(), "");
+    EXPECT_TRUE(port.Calls().empty());
+    EXPECT_FALSE(driver.DeviceValid);
+    EXPECT_NE(Log().find("Close_berin !EOL\r\n"), std::string::npos);
+    EXPECT_NE(Log().find("Close_End !EOL\r\n"), std::string::npos);
+}
+
+TEST_F(SerialLinkTest, RefusedCloseRaisesWithTheSystemTextAndKeepsTheHandle) {
+    OpenIdentified();
+    port.failClose = "Bad file descriptor";
+    const int handle = driver.PortHandle;
+    try {
+        driver.Close();
+        FAIL() << "Close did not raise";
+    } catch (const EOSError& e) {
+        EXPECT_STREQ(e.what(), "Bad file descriptor");
+    }
+    EXPECT_EQ(driver.PortHandle, handle);
+    EXPECT_TRUE(driver.DeviceValid);
+}
+
+TEST_F(SerialLinkTest, TraceLogRecordLayout) {
+    driver.ErrorLogEnabled = true;
+    driver.FormatSettings.shortDateFormat = "dd.MM.yyyy";
+    driver.FormatSettings.longTimeFormat = "HH:mm:ss";
+    OpenIdentified();
+    std::filesystem::remove(driver.LogFileName);
+    driver.SendLine("UC?");
+    EXPECT_EQ(Log(), "15.12.2026 10:00:00 SendLine UC?\r\n !EOL\r\n");
+}
+
+TEST_F(SerialLinkTest, NothingIsLoggedWhileTheLogIsOff) {
+    port.Arrive("I:QVM-Q:12:123456\r\n");
+    driver.Open("ttyUSB0");
+    driver.SendLine("UC?");
+    driver.Close();
+    EXPECT_FALSE(std::filesystem::exists(driver.LogFileName));
+}
+
+TEST_F(SerialLinkTest, ServiceAccessCodeIsMaskedInTheLog) {
+    OpenIdentified();
+    driver.ErrorLogEnabled = true;
+    driver.SendLine("MSH0H3");
+    EXPECT_EQ(port.Written(), "MSH0H3\r\n");
+    EXPECT_EQ(Log().find("H0H3"), std::string::npos);
+    EXPECT_NE(Log().find("SendLine MS****\r\n !EOL"), std::string::npos);
+}
+
+TEST_F(SerialLinkTest, UnwritableLogRaisesAnInputOutputError) {
+    driver.ErrorLogEnabled = true;
+    driver.LogFileName = (dir.path / "missing" / "x.err").string();
+    EXPECT_THROW(driver.WriteLog("x"), EInOutError);
+}
+
+}  // namespace
+}  // namespace qv::test
