@@ -1,0 +1,2 @@
+// Program entry (placeholder until the windows are in).
+int main() { return 0; }

@@ -1,0 +1,185 @@
+// The main window: owns the driver, drives the poll cycle, shows the instrument's
+// state and turns the operator's actions into request fields.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "app_context.h"
+#include "driver/uSLDriverUnit.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QSlider;
+class QTabBar;
+class QTimer;
+class QFrame;
+
+namespace qv {
+
+class TArrow;
+class TShape;
+class TRadioGroup;
+class TSettingsForm;
+class TServiceModeForm;
+class TSelfTestForm;
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+
+public:
+    // Runs FormCreate: creates the driver, the controls and the timers.
+    explicit TMainForm(AppContext& context, QWidget* parent = nullptr);
+    ~TMainForm() override;  // FormDestroy: the driver is destroyed with the window
+
+    // The other windows, created after this one (program entry).
+    TSettingsForm* SettingsForm = nullptr;
+    TServiceModeForm* ServiceModeForm = nullptr;
+    TSelfTestForm* SelfTestForm = nullptr;
+
+    // --- start-up and shutdown (main_form.cpp) ---
+    void FormShow();
+    void FormClose();
+
+    // --- poll cycle (poll_cycle.cpp) ---
+    void Timer1Timer();
+
+    // --- status display (status_display.cpp) ---
+    void RefreshDisplay();
+    void DeviceChanged();
+    void ModeChanged();
+    void OpticalUnitChanged();
+    void StatusChanged();
+    void RefreshSwitches();
+    void SetButtonLamp(QPushButton* button, const QColor& colour);
+    void PlaceArrow(QWidget* control, TArrow* arrow, bool pointingLeft);
+
+    // --- operator controls (operator_controls.cpp) ---
+    void SLDsBitBtnClick(QPushButton* button);
+    void RemoteBitBtnClick();
+    void ServiceModeButtonClick();
+    void ReportButtonClick();
+    void BitBtn1Click();
+    void SettingsButtonClick();
+    void CloseButtonClick();
+    void SwitchesCheckListBoxClickCheck(QListWidgetItem* item);
+    void SwitchesButtonClick();
+    void TrackBar1Change();
+    void Button2Click();
+    void ParametersTabSetChange();
+    void Timer2Timer();
+
+    // --- parameter recording (recording.cpp) ---
+    void Edit1Change();
+    void CheckBox1Click();
+    void Timer3Timer();
+
+    AppContext& Context;
+    std::unique_ptr<TSLDriver> Driver;
+
+    // configuration, read at start-up
+    bool ServiceView = false;
+    int PowerOnDelay = 3000;  // [ms]
+    std::string ServiceAccessCode = "H0H3";
+    int PollKindCount = 2;
+    int PollKind = 1;
+
+    // poll cycle
+    bool AwaitingReply = false;
+    std::string ReplyBuffer;
+    int ReplyWaitTicks = 0;
+    int PollTicks = 0;
+    bool TickRunning = false;  // a tick that arrives while one runs does nothing
+
+    // request fields, in the order the poll cycle serves them
+    bool SelfTestRequested = false;
+    bool SerialEntryRequested = false;
+    bool ModeToggleRequested = false;
+    bool ServiceModeRequested = false;
+    bool OpticalUnitRefreshRequested = false;
+    bool PowerLimitRefreshRequested = false;
+    std::string PendingCommand;
+    std::string PendingServiceCommand;
+    std::string PendingSwitchArgument;
+    int ChannelToggleRequest = 0;  // 0 none, 1..4 one SLD, 9 all
+    TDateTime PowerOnDeadline = 0;
+
+    // display state
+    int ActiveParameter = 0;  // 1..8, 0 while no tab is active
+    bool OpticalUnitUnread = false;
+    bool BlinkPhase = false;
+    std::array<QColor, 5> LampColours{};  // by button tag; 0 unused except for "none"
+
+    // --- controls (names as objectName) ---
+    QFrame* ServicePanel = nullptr;
+    QFrame* Panel3 = nullptr;
+    QTabBar* ParametersTabSet = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QLabel* Label16 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    TRadioGroup* RadioGroup1 = nullptr;
+
+    QFrame* UserPanel = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* PowerLabel = nullptr;
+    QLabel* TemperatureLabel = nullptr;
+    QFrame* Panel4 = nullptr;
+    QPushButton* ServiceModeButton = nullptr;
+    QPushButton* SettingsButton = nullptr;
+    QPushButton* ReportButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+    QFrame* Panel6 = nullptr;
+    QLabel* UsbModeLabel = nullptr;
+    TShape* RemoteShape = nullptr;
+    QPushButton* RemoteBitBtn = nullptr;
+    QLabel* StateLabel = nullptr;
+    QFrame* Panel7 = nullptr;
+    QLabel* InterlockLabel = nullptr;
+    TShape* InterlockShape = nullptr;
+    QFrame* RemotePanel = nullptr;
+    QFrame* LimitPanel = nullptr;
+    QLabel* LimitTitleLabel = nullptr;
+    QLabel* Label5 = nullptr;
+    QPushButton* SLDsBitBtn = nullptr;
+    QFrame* SwitchesPanel = nullptr;
+    QListWidget* SwitchesCheckListBox = nullptr;
+    QPushButton* SwitchesButton = nullptr;
+    QFrame* AttenuationPanel = nullptr;
+    QSlider* TrackBar1 = nullptr;
+    QPushButton* Button2 = nullptr;
+
+    std::array<QPushButton*, 5> SldButtons{};  // 1..4
+    std::array<TShape*, 5> LimitShapes{};      // 1..4: Shape3..Shape6
+    std::array<QLabel*, 5> SldLabels{};        // 1..4: Label6..Label9
+    std::array<TArrow*, 9> Arrows{};           // 0..8
+
+    QTimer* Timer1 = nullptr;  // 20 ms poll cycle
+    QTimer* Timer2 = nullptr;  // lamp blinking
+    QTimer* Timer3 = nullptr;  // parameter recording
+
+    // The tag of an SLD button: 1..4, or 9 for SLDsBitBtn.
+    static int Tag(const QPushButton* button);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();  // the designed layout
+    void ConnectHandlers();
+    bool shownOnce_ = false;
+};
+
+}  // namespace qv

@@ -1,0 +1,10 @@
+// Parameter recording (placeholder).
+#include "MainUnit.h"
+
+namespace qv {
+
+void TMainForm::Edit1Change() {}
+void TMainForm::CheckBox1Click() {}
+void TMainForm::Timer3Timer() {}
+
+}  // namespace qv
