@@ -1,5 +1,7 @@
 // Decoding of reply lines into the device model. Every field stands at a fixed
 // 1-based position; no field is ever read beyond the end of its line.
+#include <algorithm>
+
 #include "commands.h"
 #include "uSLDriverUnit.h"
 
@@ -154,7 +156,16 @@ void TSLDriver::ReadParametr(const std::string& Reply, bool Service) {
         }
         Raise(OnParametrChanged);
     } catch (...) {
+        LogParametrFailure(Reply);
+    }
+}
+
+// A faulty parameter reply is only logged: the caller, the poll tick or the
+// self-test, must go on even when the trace log itself cannot be written.
+void TSLDriver::LogParametrFailure(const std::string& Reply) noexcept {
+    try {
         WriteLog("ReadParametr " + Reply);
+    } catch (...) {
     }
 }
 

@@ -144,6 +144,7 @@ private:
     }
     bool FirmwareVersion1() const { return !FirmwareVersion.empty() && FirmwareVersion[0] == '1'; }
     void DecodeIdentification(const std::string& Reply);
+    void LogParametrFailure(const std::string& Reply) noexcept;
 
     SerialPort& port_;
     Clock& clock_;
