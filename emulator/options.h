@@ -1,0 +1,28 @@
+// The emulator's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "instrument.h"
+
+namespace qv::emu {
+
+struct Options {
+    std::string linkPath;                     // default: DefaultLinkPath()
+    std::string controlPath;                  // default: link path + ".ctl"
+    std::string logPath;                      // empty: no log file
+    InstrumentConfig instrument;
+    std::vector<std::string> controlCommands; // run through the control channel's language at start
+    bool help = false;
+};
+
+// $XDG_RUNTIME_DIR/quorvantidel-emulator, or /tmp/quorvantidel-emulator-<uid>.
+std::string DefaultLinkPath();
+
+// False with a message when the command line is not understood.
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
+
+extern const char kUsage[];
+
+}  // namespace qv::emu
