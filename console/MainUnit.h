@@ -51,6 +51,17 @@ public:
 
     // --- poll cycle (poll_cycle.cpp) ---
     void Timer1Timer();
+    // One tick the way Timer1 runs it: an error ends the tick in the standard error box.
+    void PollTick();
+
+    // --- window size (main_form.cpp) ---
+    // The designed window sizes are outer sizes; the frame around the client area
+    // takes this many pixels in each direction (designed client 774 x 487, outer 784 x 497).
+    static constexpr int FrameExtent = 10;
+    void SetWindowWidth(int outerWidth);
+    void SetWindowHeight(int outerHeight);
+    int WindowWidth() const;
+    int WindowHeight() const;
 
     // --- status display (status_display.cpp) ---
     void RefreshDisplay();
@@ -180,6 +191,7 @@ private:
     void CreateControls();  // the designed layout
     void ConnectHandlers();
     bool shownOnce_ = false;
+    bool pollStarted_ = false;  // Timer1's ticks run only once FormShow has returned
 };
 
 }  // namespace qv
