@@ -1,0 +1,283 @@
+#include "self_test_sequence.h"
+
+#include <algorithm>
+
+#include "driver/commands.h"
+#include "platform/formatting.h"
+
+namespace qv {
+
+namespace {
+constexpr int kServiceBlockRows = 10;
+constexpr int kMeasuredBlockRows = 9;
+constexpr int kSingleChannelBlockRows = 11;
+constexpr int kMonitorRows = 8;
+constexpr int kCurrentLimitRow = 10;
+constexpr int kEnableSwitchCount = 4;  // the switches compared at the end, whatever the channel count
+
+std::string N(long long value) { return FormatInt(value); }
+std::string Installed(bool fitted) { return fitted ? " installed" : " not installed"; }
+}  // namespace
+
+SelfTestSequence::SelfTestSequence(TSLDriver& driver, Clock& clock, ReportDocument& report,
+                                   std::function<void()> save)
+    : driver_(driver), clock_(clock), report_(report), save_(std::move(save)) {}
+
+void SelfTestSequence::Run() {
+    saved_ = Saved{};
+    stabilisationSeconds_ = {};
+    try {
+        RunSteps();
+    } catch (...) {
+        RestoreAfterError();
+        throw;
+    }
+}
+
+int SelfTestSequence::ChannelCount() const { return std::clamp(driver_.ChannelCount, 0, 4); }
+
+void SelfTestSequence::RunSteps() {
+    report_.Reset();
+    report_.Append(DateTimeToStr(clock_.Now(), driver_.FormatSettings));
+    Identify();
+    if (TakeRemoteControl()) {
+        saved_.restoreDue = true;
+        Send(cmd::StatusQuery());
+        for (int k = 0; k < kEnableSwitchCount; ++k) saved_.enableSwitches[k] = driver_.Switches[k];
+        saved_.switchesKnown = true;
+        Send(cmd::ChannelStates());
+        SwitchAllOffIfAnyOn();
+        DeactivateChannels();
+        ReportOpticalUnit();
+        ReportServiceParameters();
+        ReportPowerLimit();
+        ReportAttenuation();
+        ReportMeasuredParameters();
+        report_.Append(std::string());
+        StabiliseChannels();
+        if (driver_.OpticalUnit.Attenuator) Send(cmd::SetAttenuation(0));
+        MeasureSingleChannels();
+        MeasureAllChannels();
+        Restore();
+    }
+    if (save_) save_();
+}
+
+void SelfTestSequence::Identify() {
+    Send(cmd::Identify());
+    report_.Append(driver_.ModelName + " #" + driver_.SerialNumber + " v. " + driver_.FirmwareVersion);
+}
+
+bool SelfTestSequence::TakeRemoteControl() {
+    saved_.remote = driver_.RemoteMode;
+    if (!saved_.remote) Send(cmd::RemoteUsb());
+    if (driver_.RemoteMode) return true;
+    report_.Append(std::string());
+    report_.Append("USB mode failed");
+    return false;
+}
+
+void SelfTestSequence::SwitchAllOffIfAnyOn() {
+    for (int n = 1; n <= ChannelCount(); ++n) {
+        if (driver_.Channel(n).SldOn) {
+            Send(cmd::ToggleOutput(9));
+            return;
+        }
+    }
+}
+
+void SelfTestSequence::DeactivateChannels() {
+    for (int n = 1; n <= ChannelCount(); ++n)
+        if (driver_.Channel(n).Enabled) Send(cmd::ToggleEnableSwitch(n));
+}
+
+void SelfTestSequence::ReportOpticalUnit() {
+    Send(cmd::OpticalUnit());
+    const TOpticalUnit& unit = driver_.OpticalUnit;
+    report_.Append(std::string());
+    report_.Append("Optical unit:");
+    report_.Append("Serial #" + unit.Serial);
+    report_.Append("Version " + N(unit.Firmware / 10) + "." + N(unit.Firmware % 10));
+    report_.Append("Wavelength " + N(unit.Wavelength));
+    for (int n = 1; n <= 4; ++n) report_.Append("Module " + N(n) + Installed(driver_.Channel(n).Installed));
+    report_.Append("isolator" + Installed(unit.Isolator));
+    report_.Append("power monitor" + Installed(unit.PowerMonitor));
+    report_.Append("attenuator" + Installed(unit.Attenuator));
+    report_.Append("modulator" + Installed(unit.Modulator));
+}
+
+void SelfTestSequence::ReportServiceParameters() {
+    report_.StartBlock(kServiceBlockRows);
+    for (int n = 1; n <= ChannelCount(); ++n) {
+        const auto& table = driver_.Channel(n).ServiceTable;
+        report_.AddCell(0, "Module " + N(n) + " parameters:");
+        Send(cmd::ServiceParameter(n, 0));
+        report_.AddCell(1, "Serial #" + driver_.FormatParametr(n, 0, true));
+        Send(cmd::ServiceParameter(n, 1));
+        report_.AddCell(2, table[1].Value == 1 ? "ACC mode" : "APC mode");
+        for (int k = 2; k <= 6; ++k) {
+            Send(cmd::ServiceParameter(n, k));
+            report_.AddCell(k + 1, table[k].Name + " = " + driver_.FormatParametr(n, k, true) + table[k].Units);
+        }
+        Send(cmd::ServiceParameter(n, 9));
+        const long long s = table[9].Value;  // operating time [s]
+        report_.AddCell(8, "TIME = " + N(s / 3600) + ":" + N((s % 3600) / 60) + ":" + N(s % 60));
+    }
+}
+
+void SelfTestSequence::ReportPowerLimit() {
+    Send(cmd::PowerLimit());
+    report_.Append("Power Limit = " + N(driver_.PowerLimit) + " mW");
+    report_.Append(driver_.Switches[7] ? "PMM = 1" : "PMM = 0");
+}
+
+void SelfTestSequence::ReportAttenuation() {
+    if (!driver_.OpticalUnit.Attenuator) return;
+    report_.Append(std::string());
+    Send(cmd::AttenuationQuery());
+    saved_.attenuation = driver_.Attenuation;
+    saved_.attenuationKnown = true;
+    report_.Append("Attenuation = " + N(saved_.attenuation));
+}
+
+std::string SelfTestSequence::MonitorLine(int n, int j) const {
+    const TChannelParametr& row = driver_.Channel(n).MonitorTable[static_cast<std::size_t>(j)];
+    return row.Name + " = " + driver_.FormatParametr(n, j, false) + row.Units;
+}
+
+void SelfTestSequence::ReportMeasuredParameters() {
+    report_.StartBlock(kMeasuredBlockRows);
+    for (int n = 1; n <= ChannelCount(); ++n) {
+        report_.AddCell(0, "Module " + N(n) + " real data:");
+        for (int j = 1; j <= kMonitorRows; ++j) {
+            Send(cmd::MonitorParameter(n, j));
+            report_.AddCell(j, MonitorLine(n, j));
+        }
+    }
+}
+
+void SelfTestSequence::StabiliseChannels() {
+    for (int n = 1; n <= ChannelCount(); ++n) {
+        const TSLDChannel& ch = driver_.Channel(n);
+        const int seconds = WaitForStableTemperature(n);
+        stabilisationSeconds_[static_cast<std::size_t>(n - 1)] = seconds;
+        Send(cmd::MonitorParameter(n, 1));
+        report_.Append(MonitorLine(n, 1));
+        if (!ch.TemperatureStable || ch.TecError) {
+            Send(cmd::ToggleEnableSwitch(n));  // a failed channel is deactivated again
+            report_.Append("Channel " + N(n) +
+                           (ch.TecError ? " TEC error" : " temperature stabilization problem"));
+        } else {
+            report_.Append("Channel " + N(n) + " temperature stabilized in " + N(seconds) + " seconds");
+        }
+        report_.Append(std::string());
+    }
+}
+
+// Activates channel n and waits in cycles until its temperature has read stable
+// on every poll for a whole stable span, or a TEC error shows, or no new cycle
+// may start. Returns the whole seconds counted at the start of the last cycle.
+int SelfTestSequence::WaitForStableTemperature(int n) {
+    const TSLDChannel& ch = driver_.Channel(n);
+    const TDateTime activated = clock_.Now();
+    Send(cmd::ToggleEnableSwitch(n));
+    report_.Append("Channel " + N(n) + " activated");
+    for (;;) {
+        const TDateTime cycleStart = clock_.Now();
+        const int elapsed = static_cast<int>(SecondsBetween(activated, cycleStart));
+        do {
+            Send(cmd::ChannelStates());
+        } while (ch.TemperatureStable && SecondsBetween(cycleStart, clock_.Now()) < kStableSpanSeconds);
+        if (ch.TemperatureStable || ch.TecError || elapsed >= kStabilisationLimitSeconds) return elapsed;
+    }
+}
+
+std::string SelfTestSequence::OutputPowerLine() const {
+    return "Output power " + FormatFixed1(driver_.OutputPower, driver_.FormatSettings) + " mW";
+}
+
+void SelfTestSequence::MeasureSingleChannels() {
+    report_.StartBlock(kSingleChannelBlockRows);
+    for (int n = 1; n <= ChannelCount(); ++n) {
+        if (!driver_.Channel(n).Enabled) {
+            // Empty cells keep the later channels' columns aligned.
+            report_.AddCell(0, "SLD" + N(n) + " disabled");
+            for (int row = 1; row < kSingleChannelBlockRows; ++row) report_.AddCell(row, std::string());
+            continue;
+        }
+        if (driver_.InterlockOpen) {
+            report_.Append(std::string());
+            report_.Append("Output Disabled By Interlock");
+            report_.Append(std::string());
+            return;
+        }
+        MeasureSingleChannel(n);
+    }
+}
+
+void SelfTestSequence::MeasureSingleChannel(int n) {
+    report_.AddCell(0, "SLD" + N(n) + " activated");
+    Send(cmd::ToggleOutput(n));
+    Wait(kSwitchOnSettleMs);
+    Send(cmd::TemperatureAndPower());
+    if (!driver_.InterlockOpen) report_.AddCell(1, OutputPowerLine());
+    for (int j = 1; j <= kMonitorRows; ++j) {
+        Send(cmd::MonitorParameter(n, j));
+        report_.AddCell(j + 1, MonitorLine(n, j));
+    }
+    Send(cmd::ChannelStates());
+    report_.AddCell(kCurrentLimitRow, driver_.Channel(n).CurrentLimit ? "Current limit - 1" : "Current limit - 0");
+    Send(cmd::ToggleOutput(n));
+}
+
+void SelfTestSequence::MeasureAllChannels() {
+    report_.Append(std::string());
+    Send(cmd::ToggleOutput(9));
+    Wait(kSwitchOnSettleMs);
+    Send(cmd::TemperatureAndPower());
+    report_.Append("All SLDs activated");
+    report_.Append(OutputPowerLine());
+    Send(cmd::ToggleOutput(9));
+    Send(cmd::TemperatureAndPower());
+    report_.Append("Temperature " + N(driver_.Temperature) + " C");
+}
+
+void SelfTestSequence::Restore() {
+    SwitchAllOffIfAnyOn();
+    if (saved_.attenuation != 0) Send(cmd::SetAttenuation(saved_.attenuation));
+    for (int k = 1; k <= kEnableSwitchCount; ++k)
+        if (driver_.Switches[k - 1] != saved_.enableSwitches[k - 1]) Send(cmd::ToggleEnableSwitch(k));
+    if (!saved_.remote) Send(cmd::Local());
+    saved_.restoreDue = false;
+}
+
+// After an error the model may not match the instrument, so each part of the
+// restoring first reads back what it compares; a part whose saved state was never
+// read is left alone, and a further error only skips the part it strikes.
+void SelfTestSequence::RestoreAfterError() noexcept {
+    if (!saved_.restoreDue) return;
+    saved_.restoreDue = false;
+    try {
+        Send(cmd::ChannelStates());
+        SwitchAllOffIfAnyOn();
+    } catch (...) {
+    }
+    try {
+        if (saved_.attenuationKnown && saved_.attenuation != 0) Send(cmd::SetAttenuation(saved_.attenuation));
+    } catch (...) {
+    }
+    try {
+        if (saved_.switchesKnown) {
+            Send(cmd::StatusQuery());
+            for (int k = 1; k <= kEnableSwitchCount; ++k)
+                if (driver_.Switches[k - 1] != saved_.enableSwitches[k - 1]) Send(cmd::ToggleEnableSwitch(k));
+        }
+    } catch (...) {
+    }
+    try {
+        if (!saved_.remote) Send(cmd::Local());
+    } catch (...) {
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,76 @@
+// The self-test: a fixed command sequence against the instrument that records
+// what it finds in the report, checks that every channel's temperature settles,
+// measures each ready channel alone and all together, and puts the instrument
+// back the way it was found. Talks to the instrument only through the driver's
+// blocking Request; the 500 ms and stabilisation waits run on the given clock.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "driver/uSLDriverUnit.h"
+#include "platform/clock.h"
+#include "report_document.h"
+
+namespace qv {
+
+class SelfTestSequence {
+public:
+    // `save` offers the save dialog and writes the report when a file is chosen.
+    SelfTestSequence(TSLDriver& driver, Clock& clock, ReportDocument& report, std::function<void()> save);
+
+    // Runs the whole sequence. An error raised inside a step (a reply that cannot
+    // be decoded, a report file that cannot be written) ends the run: before it
+    // leaves, the instrument is put back as far as what was saved allows, and the
+    // error goes on to the caller.
+    void Run();
+
+    static constexpr int kSwitchOnSettleMs = 500;
+    static constexpr int kStableSpanSeconds = 5;
+    static constexpr int kStabilisationLimitSeconds = 15;
+
+private:
+    // What one run keeps, all set afresh at its start.
+    struct Saved {
+        bool remote = false;
+        bool switchesKnown = false;
+        std::array<bool, 4> enableSwitches{};
+        bool attenuationKnown = false;
+        int attenuation = 0;
+        bool restoreDue = false;  // the instrument has been changed and not yet put back
+    };
+
+    void RunSteps();
+    void Identify();
+    bool TakeRemoteControl();
+    void DeactivateChannels();
+    void ReportOpticalUnit();
+    void ReportServiceParameters();
+    void ReportPowerLimit();
+    void ReportAttenuation();
+    void ReportMeasuredParameters();
+    void StabiliseChannels();
+    int WaitForStableTemperature(int n);
+    void MeasureSingleChannels();
+    void MeasureSingleChannel(int n);
+    void MeasureAllChannels();
+    void Restore();
+    void RestoreAfterError() noexcept;
+    void SwitchAllOffIfAnyOn();
+
+    int ChannelCount() const;
+    void Send(const std::string& command) { driver_.Request(command); }
+    void Wait(int ms) { clock_.Sleep(ms); }
+    std::string MonitorLine(int n, int j) const;
+    std::string OutputPowerLine() const;
+
+    TSLDriver& driver_;
+    Clock& clock_;
+    ReportDocument& report_;
+    std::function<void()> save_;
+    Saved saved_;
+    std::array<int, 4> stabilisationSeconds_{};
+};
+
+}  // namespace qv
