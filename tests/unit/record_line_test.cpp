@@ -1,0 +1,224 @@
+#include "console/record_line.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "driver/commands.h"
+#include "platform/errors.h"
+#include "support/driver_fixture.h"
+
+namespace qv::test {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+
+// --- the line ---------------------------------------------------------------
+
+// An instrument whose monitor values tell the SLD they belong to:
+// I_TEC 0.53, 1.03, 1.53, 2.03 A, T_REAL 100n Ohm, I_REAL 150.0n mA, IPD_REAL 00n.5 uA;
+// 25 degC and 11.9 mW.
+FakeSerialPort::Reply Instrument(const std::string& line) {
+    if (line.size() == 4 && line.compare(0, 2, "UM") == 0) {
+        const int n = line[2] - '0';
+        int raw = 0;
+        switch (line[3]) {
+        case '1': raw = 50 * n + 3; break;
+        case '5': raw = 1000 + n; break;
+        case '6': raw = 15000 + n; break;
+        case '7': raw = 10 * n + 5; break;
+        default: return {};
+        }
+        return {line + cmd::UpperHex(static_cast<unsigned>(raw), 4) + "\r\n", 20};
+    }
+    if (line == "UT") return {"UT1977\r\n", 20};
+    return {};
+}
+
+struct LineCase {
+    const char* name;
+    const char* identification;  // the type letter before the colon gives the SLD count
+    Locale locale;
+    TDateTime now;
+    const char* line;
+};
+
+class RecordLineTest : public DriverFixture, public ::testing::WithParamInterface<LineCase> {};
+
+const Locale kFullStop{'.', "dd.MM.yyyy", "HH:mm:ss"};
+const Locale kComma{',', "dd/MM/yyyy", "H:mm:ss"};
+
+TEST_P(RecordLineTest, HoldsTimeFourValuesPerSldPowerAndTemperature) {
+    const LineCase& c = GetParam();
+    OpenIdentified(c.identification);
+    driver.FormatSettings = c.locale;
+    port.SetResponder(Instrument);
+
+    EXPECT_EQ(ReadRecordLine(driver, c.now), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, RecordLineTest,
+    ::testing::Values(
+        LineCase{"OneSldFullStop", "I:QVM-S:12:123456\r\n", kFullStop, EncodeDateTime(2026, 12, 15, 10, 5, 9, 0),
+                 "15.12.2026 10:05:09;0.53;1001;150.01;001.5;11.9;25;"},
+        LineCase{"OneSldComma", "I:QVM-S:12:123456\r\n", kComma, EncodeDateTime(2026, 12, 15, 10, 5, 9, 0),
+                 "15/12/2026 10:05:09;0,53;1001;150,01;001,5;11,9;25;"},
+        LineCase{"FourSldsFullStop", "I:QVM-Q:12:123456\r\n", kFullStop, EncodeDateTime(2026, 3, 1, 23, 59, 59, 0),
+                 "01.03.2026 23:59:59;"
+                 "0.53;1001;150.01;001.5;1.03;1002;150.02;002.5;1.53;1003;150.03;003.5;2.03;1004;150.04;004.5;"
+                 "11.9;25;"},
+        LineCase{"FourSldsComma", "I:QVM-Q:12:123456\r\n", kComma, EncodeDateTime(2026, 3, 1, 0, 0, 1, 0),
+                 "01/03/2026 0:00:01;"
+                 "0,53;1001;150,01;001,5;1,03;1002;150,02;002,5;1,53;1003;150,03;003,5;2,03;1004;150,04;004,5;"
+                 "11,9;25;"},
+        LineCase{"MidnightLeavesTheTimeOut", "I:QVM-S:12:123456\r\n", kFullStop,
+                 EncodeDateTime(2027, 1, 1, 0, 0, 0, 0), "01.01.2027;0.53;1001;150.01;001.5;11.9;25;"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::size_t Fields(const std::string& line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), ';')); }
+
+class ReadRecordLineTest : public DriverFixture {};
+
+TEST_F(ReadRecordLineTest, AsksForEveryRecordedValueInOrder) {
+    OpenIdentified("I:QVM-Q:12:123456\r\n");
+    port.SetResponder(Instrument);
+
+    const std::string line = ReadRecordLine(driver, clock.Now());
+
+    EXPECT_THAT(port.WrittenLines(),
+                ElementsAreArray({"UM11", "UM15", "UM16", "UM17", "UM21", "UM25", "UM26", "UM27", "UM31", "UM35",
+                                  "UM36", "UM37", "UM41", "UM45", "UM46", "UM47", "UT"}));
+    EXPECT_EQ(Fields(line), 19u);
+}
+
+TEST_F(ReadRecordLineTest, TwoSldsGiveElevenFields) {
+    OpenIdentified("I:QVM-D:12:123456\r\n");
+    port.SetResponder(Instrument);
+    EXPECT_EQ(Fields(ReadRecordLine(driver, clock.Now())), 11u);
+    EXPECT_EQ(port.WrittenLines().size(), 9u);
+}
+
+TEST_F(ReadRecordLineTest, SilentInstrumentLeavesTheValuesTheModelHolds) {
+    OpenIdentified("I:QVM-S:12:123456\r\n");
+    driver.Channel(1).MonitorTable[5].Value = 2500;
+    driver.Temperature = -3;
+    driver.OutputPower = 12.3f;
+
+    const std::string line = ReadRecordLine(driver, EncodeDateTime(2026, 12, 15, 10, 0, 0, 0));
+
+    EXPECT_EQ(line, "15.12.2026 10:00:00;0.00;2500;0.00;000.0;12.3;-3;");
+    EXPECT_FALSE(driver.DeviceValid);
+}
+
+TEST_F(ReadRecordLineTest, ReplyThatCannotBeConvertedEndsTheLine) {
+    OpenIdentified("I:QVM-S:12:123456\r\n");
+    port.SetResponder([](const std::string& line) -> FakeSerialPort::Reply {
+        if (line == "UT") return {"UTZZ77\r\n", 0};
+        return Instrument(line);
+    });
+    EXPECT_THROW(ReadRecordLine(driver, clock.Now()), EConvertError);
+}
+
+// --- the file ---------------------------------------------------------------
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class AppendRecordLineTest : public ::testing::Test {
+protected:
+    std::string Path() const { return (dir.path / kRecordFileName).string(); }
+    // Checks the failure names the system's reason, and returns its message.
+    std::string FailureOf(const std::string& path, const std::string& line) {
+        try {
+            AppendRecordLine(path, line);
+        } catch (const EInOutError& e) {
+            return e.what();
+        }
+        ADD_FAILURE() << "no error for " << path;
+        return {};
+    }
+    TempDir dir;
+};
+
+TEST_F(AppendRecordLineTest, FirstLineCreatesTheFileLaterLinesAppend) {
+    AppendRecordLine(Path(), "a;1;");
+    AppendRecordLine(Path(), "b;2;");
+    EXPECT_EQ(ReadFile(Path()), "a;1;\r\nb;2;\r\n");
+}
+
+// The tests run as root, who may write where permission bits forbid it; these
+// paths fail for any user.
+TEST_F(AppendRecordLineTest, UnwritablePlacesRaiseWithTheSystemsText) {
+    std::ofstream(dir.path / "plain") << "x";
+    std::filesystem::create_directory(dir.path / kRecordFileName);
+
+    EXPECT_THAT(FailureOf((dir.path / "plain" / kRecordFileName).string(), "a;"),
+                HasSubstr(std::strerror(ENOTDIR)));
+    EXPECT_THAT(FailureOf(Path(), "a;"), HasSubstr(std::strerror(EISDIR)));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path / "plain"));
+}
+
+TEST_F(AppendRecordLineTest, FileLockedByAnotherProgramIsLeftAsItIs) {
+    AppendRecordLine(Path(), "old;");
+    const int other = ::open(Path().c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+
+    EXPECT_THAT(FailureOf(Path(), "new;"), HasSubstr(std::strerror(EWOULDBLOCK)));
+    ::close(other);
+
+    EXPECT_EQ(ReadFile(Path()), "old;\r\n");
+    AppendRecordLine(Path(), "new;");
+    EXPECT_EQ(ReadFile(Path()), "old;\r\nnew;\r\n");
+}
+
+// The file size limit makes the system take only part of the line, then refuse
+// the rest, as a full disk does.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(AppendRecordLineTest, LineCutShortByAFullDiskIsTakenBack) {
+    AppendRecordLine(Path(), "15.12.2026 10:00:00;0.53;1001;");
+    const std::string before = ReadFile(Path());
+    {
+        FileSizeLimit limit(before.size() + 10);
+        EXPECT_THAT(FailureOf(Path(), "15.12.2026 10:00:01;1.24;1002;"), HasSubstr(std::strerror(EFBIG)));
+    }
+    EXPECT_EQ(ReadFile(Path()), before);
+}
+
+}  // namespace
+}  // namespace qv::test
