@@ -110,6 +110,10 @@ public:
     int PollTicks = 0;
     bool TickRunning = false;  // a tick that arrives while one runs does nothing
 
+    // parameter recording: a step that arrives while one runs (or while its
+    // error box is open) does nothing
+    bool RecordingStepRunning = false;
+
     // request fields, in the order the poll cycle serves them
     bool SelfTestRequested = false;
     bool SerialEntryRequested = false;
