@@ -29,6 +29,7 @@ const char kHelp[] =
     "unstable N on|off         SLD N never reaches a stable temperature\n"
     "save-error on|off         SE answers SE0 (saving failed)\n"
     "temperature C             housing temperature in degrees Celsius\n"
+    "switches HH               set the switch byte (hexadecimal) as at the front panel\n"
     "unplug                    close the pseudo-terminal (the program's side hangs up)\n"
     "replug                    a new pseudo-terminal behind the same link\n"
     "quit                      stop the emulator";
@@ -176,6 +177,17 @@ Response RunControlCommand(const std::string& line, ControlContext& c) {
     if (cmd == "temperature") {
         if (w.size() != 2 || !ParseInt(w[1], -128, 127, a)) return Err("usage: temperature C, -128 to 127");
         c.instrument.SetTemperature(static_cast<int>(a));
+        return Ok();
+    }
+    if (cmd == "switches") {
+        std::size_t used = 0;
+        long long v = -1;
+        try {
+            if (w.size() == 2) v = std::stoll(w[1], &used, 16);
+        } catch (const std::exception&) {
+        }
+        if (v < 0 || v > 0xFF || used != w[1].size()) return Err("usage: switches HH");
+        c.instrument.SetSwitchByte(static_cast<std::uint8_t>(v), c.instrumentMs);
         return Ok();
     }
     if (cmd == "unplug") return LinkChange(&LinkActions::Unplug, c);

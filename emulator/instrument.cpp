@@ -438,6 +438,15 @@ void Instrument::SetFault(int channel, bool on, std::int64_t nowMs) {
     DropOutputsNotReady(nowMs);
 }
 
+void Instrument::SetSwitchByte(std::uint8_t switches, std::int64_t nowMs) {
+    for (int c = 1; c <= kMaxChannels; ++c) {
+        const std::uint8_t bit = static_cast<std::uint8_t>(1u << (c - 1));
+        if ((switches ^ switches_) & bit) ToggleEnable(c, nowMs);
+    }
+    switches_ = switches;
+    if (!(switches_ & kRemoteControlSwitch)) mode_ = ControlMode::Local;
+}
+
 void Instrument::SetCurrentLimit(int channel, bool on) { At(channel).currentLimit = on; }
 
 void Instrument::SetNeverStable(int channel, bool on, std::int64_t nowMs) {

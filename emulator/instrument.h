@@ -48,6 +48,8 @@ public:
     void SetNeverStable(int channel, bool on, std::int64_t nowMs);
     void SetSaveFails(bool fails) { saveFails_ = fails; }
     void SetTemperature(int celsius) { config_.temperature = celsius; }
+    // The switches as set at the front panel: channels switched on start stabilising.
+    void SetSwitchByte(std::uint8_t switches, std::int64_t nowMs);
 
     // Read-outs for the control channel and tests.
     int ChannelCount() const { return channelCount_; }
