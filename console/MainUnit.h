@@ -193,6 +193,16 @@ protected:
 
 private:
     void CreateControls();  // the designed layout
+    // Parts of one poll tick.
+    bool CollectReply();  // true when a reply was handled and the tick goes on
+    void RunSelfTest();
+    void EnterSerialNumber();
+    void ServeRequests();
+    void SendRequest(const std::string& command);
+    std::string RoutineQuery(int kind) const;  // empty: nothing to ask for
+    void IdleTick();
+    void LayOutView();      // the user or the service view, by ServiceView
+    std::string SavedPortName();
     void ConnectHandlers();
     bool shownOnce_ = false;
     bool pollStarted_ = false;  // Timer1's ticks run only once FormShow has returned
