@@ -1,6 +1,10 @@
 #include "Usful.h"
 
+#include <QLineEdit>
 #include <QPainter>
+
+#include "config_keys.h"
+#include "platform/ini_file.h"
 
 namespace qv {
 
@@ -59,6 +63,54 @@ void TArrow::paintEvent(QPaintEvent*) {
 void NextPollKind(int& kind, int count) {
     ++kind;
     if (kind > count) kind = 1;
+}
+
+namespace {
+
+// The one-line edits the window's designer placed, in creation order; the line
+// edits inside composite controls carry no name of ours and are left out.
+QList<QLineEdit*> NamedEdits(QWidget& window) {
+    QList<QLineEdit*> edits;
+    for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+        const QString name = edit->objectName();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) edits.append(edit);
+    }
+    return edits;
+}
+
+std::string EditKey(const QLineEdit& edit) { return edit.objectName().toStdString() + config::kEditTextSuffix; }
+
+// Where the window's frame stands in the normal state, whatever state it is in now.
+QPoint NormalPosition(const QWidget& window) {
+    if (!window.isMaximized() && !window.isFullScreen()) return window.pos();
+    const QPoint frameOffset = window.geometry().topLeft() - window.pos();
+    return window.normalGeometry().topLeft() - frameOffset;
+}
+
+}  // namespace
+
+void RestoreFormState(QWidget& window, const std::string& iniFileName) {
+    const IniFile ini(iniFileName);
+    const std::string section = window.objectName().toStdString();
+    QPoint position = window.pos();
+    if (ini.ValueExists(section, config::kTop)) position.setY(ini.ReadInteger(section, config::kTop, position.y()));
+    if (ini.ValueExists(section, config::kLeft)) position.setX(ini.ReadInteger(section, config::kLeft, position.x()));
+    window.move(position);
+    for (QLineEdit* edit : NamedEdits(window)) {
+        const std::string key = EditKey(*edit);
+        if (ini.ValueExists(section, key)) edit->setText(QString::fromStdString(ini.ReadString(section, key, "")));
+    }
+}
+
+void SaveFormState(QWidget& window, const std::string& iniFileName) {
+    IniFile ini(iniFileName);
+    const std::string section = window.objectName().toStdString();
+    const int state = window.isMinimized() ? 1 : window.isMaximized() ? 2 : 0;
+    ini.WriteInteger(section, config::kWindowState, state);
+    const QPoint position = NormalPosition(window);
+    ini.WriteInteger(section, config::kTop, position.y());
+    ini.WriteInteger(section, config::kLeft, position.x());
+    for (QLineEdit* edit : NamedEdits(window)) ini.WriteString(section, EditKey(*edit), edit->text().toStdString());
 }
 
 }  // namespace qv

@@ -53,4 +53,10 @@ private:
 // The next routine query kind: 1, 2, ..., count, 1, ...
 void NextPollKind(int& kind, int count);
 
+// A window's position and the texts of its named one-line edits, kept in the
+// configuration file iniFileName under a section named after the window.
+void RestoreFormState(QWidget& window, const std::string& iniFileName);
+// Raises EInOutError when the file cannot be written.
+void SaveFormState(QWidget& window, const std::string& iniFileName);
+
 }  // namespace qv

@@ -13,8 +13,11 @@
 #include <QTimer>
 
 #include "Usful.h"
+#include "config_keys.h"
 #include "guarded.h"
+#include "platform/ini_file.h"
 #include "radio_group.h"
+#include "settings/SettingsUnit.h"
 #include "shape.h"
 
 namespace qv {
@@ -273,8 +276,67 @@ void TMainForm::SetWindowHeight(int outerHeight) { setFixedHeight(std::max(0, ou
 int TMainForm::WindowWidth() const { return width() + FrameExtent; }
 int TMainForm::WindowHeight() const { return height() + FrameExtent; }
 
-void TMainForm::FormShow() { pollStarted_ = true; }
-void TMainForm::FormClose() {}
+void TMainForm::FormShow() {
+    // The poll cycle takes over the link once the start-up connection is over,
+    // however it ended.
+    struct StartPollOnExit {
+        bool& started;
+        ~StartPollOnExit() { started = true; }
+    } startPoll{pollStarted_};
+
+    const std::string iniFileName = config::FilePath(Context.programDir);
+    {
+        const IniFile ini(iniFileName);
+        ServiceView = ini.ReadBool(config::kServiceSection, config::kServiceView, false);
+        Driver->ErrorLogEnabled = ini.ReadBool(config::kServiceSection, config::kErrLog, false);
+        ServiceAccessCode = ini.ReadString(config::kServiceSection, config::kServiceCode, config::kDefaultServiceCode);
+        PowerOnDelay = ini.ReadInteger(config::kSettingsSection, config::kPowerOnDelay, config::kDefaultPowerOnDelay);
+    }
+
+    RestoreFormState(*this, iniFileName);
+
+    Driver->Open(SavedPortName());
+
+    LayOutView();
+
+    const QColor buttonFace = palette().color(QPalette::Button);
+    for (int n = 1; n <= 4; ++n) {
+        const auto i = static_cast<std::size_t>(n);
+        SetButtonLamp(SldButtons[i], buttonFace);
+        PlaceArrow(SldLabels[i], Arrows[i], true);
+        PlaceArrow(SldLabels[i], Arrows[i + 4], false);
+    }
+    PlaceArrow(Label5, Arrows[0], false);
+
+    RemotePanel->hide();
+}
+
+std::string TMainForm::SavedPortName() {
+    if (SettingsForm) return SettingsForm->GetPortName();
+    return IniFile(config::FilePath(Context.programDir)).ReadString(config::kComPortSection, config::kPortName, "");
+}
+
+void TMainForm::LayOutView() {
+    if (ServiceView) {
+        ServicePanel->show();
+        UserPanel->move(0, ServicePanel->height());
+        SetWindowWidth(Panel3->width() + Panel2->width() + 10);
+        SetWindowHeight(Panel3->height() + UserPanel->height() + 10);
+        PollKindCount = 3;
+    } else {
+        ServicePanel->hide();
+        UserPanel->move(0, 0);
+        SetWindowWidth(Panel4->width() + Panel7->width() + RemotePanel->width() + SwitchesPanel->width() + 15);
+        SetWindowHeight(Panel4->height() + Panel1->height() + 34);
+        PollKindCount = 2;
+    }
+}
+
+void TMainForm::FormClose() {
+    Timer1->stop();
+    Driver->Close();
+    SaveFormState(*this, config::FilePath(Context.programDir));
+}
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -1,8 +1,178 @@
-// The poll cycle (placeholder).
+// The poll cycle: one tick of Timer1 collects the reply to the command in flight,
+// or serves the next request, or sends the next routine query.
+#include <QTimer>
+
 #include "MainUnit.h"
+#include "Usful.h"
+#include "driver/commands.h"
+#include "radio_group.h"
+#include "selftest/SelfTestUnit.h"
 
 namespace qv {
 
-void TMainForm::Timer1Timer() {}
+namespace {
+
+constexpr int kReplyTimeoutTicks = 100;
+constexpr std::size_t kMaxRemainder = 40;
+constexpr int kIdleTicksBetweenQueries = 10;
+
+const char* const kSelfTestPrompt =
+    "To continue self test disconnect optical cable from the device and put the lid on the FC/APC adapter.";
+const char* const kSerialPrompt = "Enter Serial number";
+
+// A blocking step owns the link while it runs: the poll timer is stopped for its
+// duration and started again on every way out, also when an error ends it.
+class PollTimerPause {
+public:
+    explicit PollTimerPause(QTimer& timer) : timer_(timer) { timer_.stop(); }
+    ~PollTimerPause() { timer_.start(); }
+    PollTimerPause(const PollTimerPause&) = delete;
+    PollTimerPause& operator=(const PollTimerPause&) = delete;
+
+private:
+    QTimer& timer_;
+};
+
+template <typename F>
+class OnExit {
+public:
+    explicit OnExit(F f) : f_(std::move(f)) {}
+    ~OnExit() { f_(); }
+    OnExit(const OnExit&) = delete;
+    OnExit& operator=(const OnExit&) = delete;
+
+private:
+    F f_;
+};
+
+}  // namespace
+
+void TMainForm::Timer1Timer() {
+    if (TickRunning) return;
+    TickRunning = true;
+    OnExit tickOver([this] { TickRunning = false; });
+
+    if (!Driver->DeviceValid) {
+        Driver->ReadIdentification(std::string());
+        if (!Driver->DeviceValid) return;
+    }
+    if (AwaitingReply && !CollectReply()) return;
+    if (SelfTestRequested) RunSelfTest();
+    if (SerialEntryRequested) EnterSerialNumber();
+    ServeRequests();
+}
+
+bool TMainForm::CollectReply() {
+    ++ReplyWaitTicks;
+    ReplyBuffer += Driver->GetLine();
+    const std::size_t lf = ReplyBuffer.find('\n');
+    if (lf == std::string::npos) {
+        if (ReplyWaitTicks > kReplyTimeoutTicks) {
+            Driver->WriteLog("timeout " + ReplyBuffer);
+            ReplyBuffer.clear();
+            AwaitingReply = false;
+            ReplyWaitTicks = 0;
+            Driver->DeviceValid = false;
+            RefreshDisplay();
+        }
+        return false;
+    }
+    const std::string line = ReplyBuffer;
+    AwaitingReply = false;
+    ReplyWaitTicks = 0;
+    ReplyBuffer = ReplyBuffer.substr(lf + 1, kMaxRemainder);
+    if (!ReplyBuffer.empty()) {
+        // Text after the line end is the start of the reply still awaited; the
+        // line before it answers an earlier command and is dropped.
+        AwaitingReply = true;
+        return false;
+    }
+    Driver->HandleReply(line);
+    RefreshDisplay();
+    return true;
+}
+
+void TMainForm::RunSelfTest() {
+    PollTimerPause pause(*Timer1);
+    OnExit withdraw([this] { SelfTestRequested = false; });
+    if (!Context.dialogs.Confirm(kSelfTestPrompt) || !SelfTestForm) return;
+
+    Driver->OnModeChanged = nullptr;
+    OnExit restore([this] {
+        Driver->OnModeChanged = [this](TSLDriver&) { ModeChanged(); };
+        setEnabled(true);
+    });
+    SelfTestForm->Driver = Driver.get();
+    setEnabled(false);
+    SelfTestForm->show();
+    SelfTestForm->Button1Click();
+}
+
+void TMainForm::EnterSerialNumber() {
+    PollTimerPause pause(*Timer1);
+    OnExit done([this] { SerialEntryRequested = false; });
+    std::string serial = Driver->SerialNumber;
+    Context.dialogs.InputQuery(windowTitle().toStdString(), kSerialPrompt, serial);  // Cancel keeps it
+    Driver->HandleReply(Driver->Query(cmd::SetSerialNumber(serial)));
+}
+
+void TMainForm::SendRequest(const std::string& command) {
+    AwaitingReply = true;
+    Driver->SendLine(command);
+}
+
+void TMainForm::ServeRequests() {
+    if (ModeToggleRequested) {
+        ModeToggleRequested = false;
+        const std::string& model = Driver->ModelName;
+        if (Driver->RemoteMode) return SendRequest(cmd::Local());
+        if (model.size() >= 4 && model[3] == 'D') return SendRequest(cmd::RemoteComputer());
+        return SendRequest(cmd::RemoteUsb());
+    }
+    if (ServiceModeRequested) {
+        ServiceModeRequested = false;
+        return SendRequest(Driver->ServiceMode ? cmd::Local() : cmd::Service(ServiceAccessCode));
+    }
+    // Under local control everything else waits for remote mode.
+    if (!Driver->RemoteMode) return;
+    if (OpticalUnitRefreshRequested) {
+        OpticalUnitRefreshRequested = false;
+        PowerLimitRefreshRequested = true;
+        return SendRequest(cmd::OpticalUnit());
+    }
+    if (PowerLimitRefreshRequested) {
+        PowerLimitRefreshRequested = false;
+        return SendRequest(cmd::PowerLimit());
+    }
+    if (!PendingCommand.empty()) return SendRequest(std::exchange(PendingCommand, std::string()));
+    if (Driver->ServiceMode && !PendingServiceCommand.empty())
+        return SendRequest(std::exchange(PendingServiceCommand, std::string()));
+    if (!PendingSwitchArgument.empty()) return SendRequest(cmd::Switch(std::exchange(PendingSwitchArgument, std::string())));
+    if (ChannelToggleRequest > 0 && Context.clock.Now() > PowerOnDeadline)
+        return SendRequest(cmd::ToggleOutput(std::exchange(ChannelToggleRequest, 0)));
+    IdleTick();
+}
+
+std::string TMainForm::RoutineQuery(int kind) const {
+    if (kind == 1) return cmd::ChannelStates();
+    if (kind == 2 && Driver->ModelName.compare(0, 4, "QVM-") == 0) return cmd::TemperatureAndPower();
+    // No parameter tab active: there is no parameter to ask for.
+    if (ActiveParameter < 1 || ActiveParameter > 8) return std::string();
+    const int sld = std::max(0, RadioGroup1->ItemIndex()) + 1;
+    return cmd::MonitorParameter(sld, ActiveParameter);
+}
+
+void TMainForm::IdleTick() {
+    if (PollTicks > kIdleTicksBetweenQueries) {
+        const std::string query = RoutineQuery(PollKind);
+        NextPollKind(PollKind, PollKindCount);
+        if (!query.empty()) {
+            SendRequest(query);
+            PollTicks = 0;
+        }
+    }
+    ++PollTicks;
+    ReplyBuffer.clear();
+}
 
 }  // namespace qv
