@@ -68,8 +68,8 @@ void BM_DecodeConversionError(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeConversionError);
 
-// A faulty parameter reply is caught inside the decoder and logged (here with the
-// log off), so it costs an exception but never reaches the caller.
+// A parameter reply for a channel that does not exist is logged (here with the log
+// off) and goes no further.
 void BM_DecodeFaultyParametr(benchmark::State& state) {
     Bench b;
     const std::string line = "UM51FFFF\r\n";

@@ -56,9 +56,6 @@ int Decimal(const std::string& line, std::size_t from, std::size_t width) {
     return value;
 }
 
-// A parameter reply that addresses no row of the tables.
-struct NoSuchRow {};
-
 }  // namespace
 
 void TSLDriver::Request(const std::string& Command) { HandleReply(Query(Command)); }
@@ -136,10 +133,13 @@ void TSLDriver::ReadParametr(const std::string& Reply, bool Service) {
     try {
         const int channel = Digit(Reply, 3);
         const int row = Digit(Reply, 4);
-        if (channel < 1 || channel > 4) throw NoSuchRow{};
+        // A digit that addresses no row ends the decoding like an unreadable one.
+        if (channel < 1 || channel > 4 || (!Service && (row < 1 || row > 8))) {
+            LogParametrFailure(Reply);
+            return;
+        }
         TSLDChannel& ch = Channel(channel);
         if (!Service) {
-            if (row < 1 || row > 8) throw NoSuchRow{};
             std::int32_t value = static_cast<std::int32_t>(Hex(Reply, 5, 4));
             if (row == 1 && value > 255) value = 256 - value;  // I_TEC carries its sign this way
             ch.MonitorTable[static_cast<std::size_t>(row)].Value = value;
