@@ -31,6 +31,11 @@ bool Emulator::Start(std::string& error) {
         error = "log " + options_.logPath + ": " + error;
         return false;
     }
+    if (!link_.Plug(error)) return false;
+    log_.Event(MonotonicMsExact(), "plugged " + link_.DevicePath());
+    if (!control_.Listen(error)) return false;
+    // Nothing is read from the line before these have run: no command meets the
+    // instrument without its faults.
     for (const std::string& cmd : options_.controlCommands) {
         const auto response = Control(cmd);
         if (response.back() != "OK") {
@@ -38,9 +43,6 @@ bool Emulator::Start(std::string& error) {
             return false;
         }
     }
-    if (!link_.Plug(error)) return false;
-    if (!control_.Listen(error)) return false;
-    log_.Event(MonotonicMsExact(), "plugged " + link_.DevicePath());
     return true;
 }
 
