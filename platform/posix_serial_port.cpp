@@ -149,6 +149,9 @@ void PosixSerialPort::DropRts() {
 bool PosixSerialPort::Close() {
     if (fd_ < 0) return true;
     int fd = fd_;
+    // A pseudo-terminal keeps TIOCEXCL after the last close, which would refuse the
+    // next open of the same port (a reconnect through the settings dialog).
+    ::ioctl(fd, TIOCNXCL);
     if (::close(fd) != 0 && errno != EINTR) return Fail();
     fd_ = -1;
     return true;
