@@ -31,13 +31,14 @@ inline constexpr std::int64_t kMaxServiceRaw = 0xFFFF;
 // The optical unit keeps its wavelength divided by 10 in one byte.
 inline constexpr std::int32_t kMaxWavelength = 255 * 10 + 9;
 
-// Grid rows of the service parameters and the texts of the operation mode.
+// Grid rows of the service parameters.
 inline constexpr int kSerialRow = 0;
 inline constexpr int kOperationModeRow = 1;
 inline constexpr int kFirstValueRow = 2;
 inline constexpr int kLastValueRow = 6;
 inline constexpr int kOperatingTimeRow = 7;
 inline constexpr int kOperatingTimeParametr = 9;  // the table entry row 7 shows
+// The pick list of the operation mode row: the stored mode value is the index.
 inline constexpr const char* kOperationModes[] = {"APC", "ACC"};
 
 // "'%s' is not a valid floating point value", the runtime's message.
@@ -102,13 +103,6 @@ inline std::string OpticalUnitCommand(std::uint8_t flags, const std::string& wav
         throw ERangeError("'" + wavelengthText + "' is out of range for the wavelength: 0 to " +
                           std::to_string(kMaxWavelength));
     return cmd::SetOpticalUnit(flags, wavelength / 10, serial);
-}
-
-// Row 1's text: "APC" for 0, "ACC" for 1. Any other stored value has no text; the
-// number itself is shown then, so that an unexpected mode stays visible.
-inline std::string OperationModeText(std::int32_t value, const std::string& formatted) {
-    if (value == 0 || value == 1) return kOperationModes[value];
-    return formatted;
 }
 
 }  // namespace qv::service

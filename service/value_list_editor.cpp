@@ -175,7 +175,9 @@ QRect TValueListEditor::EditButtonRect(int row) const {
 }
 
 void TValueListEditor::keyPressEvent(QKeyEvent* event) {
-    emit keyTyped(TypedCharacter(*event));
+    // While an editor is open, the keys that reach the grid are the ones the editor
+    // passed on; the delegate has reported them already.
+    if (state() != QAbstractItemView::EditingState) emit keyTyped(TypedCharacter(*event));
     // Enter opens the editor of a value cell, as the grid's keyboard users expect;
     // a second Enter inside the editor then acts on it.
     if (IsEnter(*event) && state() != QAbstractItemView::EditingState && currentColumn() == kValueColumn) {

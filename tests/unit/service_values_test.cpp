@@ -130,12 +130,5 @@ TEST(OpticalUnitEntry, RefusesAWavelengthThatWouldShiftTheSerial) {
     EXPECT_THROW(OpticalUnitCommand(0x33, "1550.0", "AB1234"), EConvertError);
 }
 
-TEST(OperationMode, ShowsTheTextOfTheValueOrTheNumberItself) {
-    EXPECT_EQ(OperationModeText(0, "0"), "APC");
-    EXPECT_EQ(OperationModeText(1, "1"), "ACC");
-    EXPECT_EQ(OperationModeText(2, "2"), "2");
-    EXPECT_EQ(OperationModeText(-1, "-1"), "-1");
-}
-
 }  // namespace
 }  // namespace qv::service
