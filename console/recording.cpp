@@ -1,10 +1,115 @@
-// Parameter recording (placeholder).
+// Parameter recording: at the interval in Edit1, one line of measured values is
+// appended to the record file. A step borrows the serial link from the poll cycle.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <climits>
+#include <cmath>
+
 #include "MainUnit.h"
+#include "guarded.h"
+#include "platform/formatting.h"
+#include "record_line.h"
 
 namespace qv {
 
-void TMainForm::Edit1Change() {}
-void TMainForm::CheckBox1Click() {}
-void TMainForm::Timer3Timer() {}
+namespace {
+
+// Time given to the reply of the poll cycle's command before it is abandoned.
+constexpr int kAbandonWaitMs = 500;
+
+// Stops the poll cycle for the life of a step and starts it again however the
+// step ends, so the cycle goes on after an error too.
+class PollCyclePause {
+public:
+    explicit PollCyclePause(QTimer& timer) : timer_(timer) { timer_.stop(); }
+    ~PollCyclePause() { timer_.start(); }
+    PollCyclePause(const PollCyclePause&) = delete;
+    PollCyclePause& operator=(const PollCyclePause&) = delete;
+
+private:
+    QTimer& timer_;
+};
+
+class FlagSet {
+public:
+    explicit FlagSet(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagSet() { flag_ = false; }
+    FlagSet(const FlagSet&) = delete;
+    FlagSet& operator=(const FlagSet&) = delete;
+
+private:
+    bool& flag_;
+};
+
+// The interval in seconds that the text asks for, or -1 for a text that is not a
+// whole number or asks for more milliseconds than a timer can count.
+long long IntervalSeconds(const QString& text) {
+    long long seconds = 0;
+    if (!TryStrToInt(text.toStdString(), seconds)) return -1;
+    if (seconds > INT_MAX / 1000) return -1;
+    return seconds;
+}
+
+// Timer3 runs while the box is ticked. An interval of 0 is accepted and never
+// fires; a QTimer of 0 ms would fire at every turn of the event loop, so it is
+// kept stopped instead.
+void ApplyRecordingTimer(TMainForm& form) {
+    const bool running = form.CheckBox1->isChecked() && form.Timer3->interval() > 0;
+    if (!running)
+        form.Timer3->stop();
+    else if (!form.Timer3->isActive())
+        form.Timer3->start();
+}
+
+// The poll cycle's command is given up: what has come of its reply is dropped,
+// and so is what the cycle had collected of it, so its next reply starts clean.
+void AbandonOutstandingReply(TMainForm& form) {
+    form.Context.clock.Sleep(kAbandonWaitMs);
+    form.Driver->GetLine();
+    form.AwaitingReply = false;
+    form.ReplyBuffer.clear();
+    form.ReplyWaitTicks = 0;
+}
+
+void RecordOneLine(TMainForm& form) {
+    PollCyclePause pause(*form.Timer1);
+    if (form.AwaitingReply) AbandonOutstandingReply(form);
+    if (!form.Driver->DeviceValid) return;
+    const std::string line = ReadRecordLine(*form.Driver, form.Context.clock.Now());
+    AppendRecordLine(form.Context.programDir + kRecordFileName, line);
+}
+
+}  // namespace
+
+void TMainForm::Edit1Change() {
+    const long long seconds = IntervalSeconds(Edit1->text());
+    if (seconds < 0) {
+        // Setting the text runs this handler again, now with a valid number.
+        const long long current = std::llround(Timer3->interval() / 1000.0);
+        Edit1->setText(QString::number(current));
+        return;
+    }
+    const int ms = static_cast<int>(seconds * 1000);
+    if (Timer3->interval() != ms) Timer3->setInterval(ms);
+    ApplyRecordingTimer(*this);
+}
+
+void TMainForm::CheckBox1Click() {
+    Edit1Change();
+    ApplyRecordingTimer(*this);
+    Edit1->setEnabled(!CheckBox1->isChecked());
+}
+
+void TMainForm::Timer3Timer() {
+    // The link carries one exchange at a time: no step inside a poll tick, inside
+    // a blocking step that has stopped the poll cycle, or inside another step.
+    if (RecordingStepRunning || TickRunning || !Timer1->isActive()) return;
+    FlagSet running(RecordingStepRunning);
+    // The error box opens with the poll cycle running again and this flag still
+    // set, so a failing file does not stack up one box per interval.
+    Guarded(Context.dialogs, [this] { RecordOneLine(*this); });
+}
 
 }  // namespace qv

@@ -1,0 +1,265 @@
+// Parameter recording: the interval edit, the check box and the recording step
+// that borrows the link from the poll cycle.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "console/record_line.h"
+#include "platform/formatting.h"
+#include "support/main_form_fixture.h"
+
+namespace qv::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+class RecordingTest : public MainFormFixture {
+protected:
+    void SetUp() override { CreateForm(); }
+
+    // Opens the fake port on an identified instrument under remote control.
+    void Identify(const std::string& identification = "I:QVM-D:12:123456\r\n") {
+        port.Arrive(identification);
+        form->Driver->Open("ttyUSB0");
+        ASSERT_TRUE(form->Driver->DeviceValid);
+        form->Driver->RemoteMode = true;
+        port.ClearWritten();
+        clock.ClearSleeps();
+    }
+
+    // The instrument's answers to one recording step of two SLDs, each after 20 ms.
+    void ExpectStepOfTwoSlds(const std::string& temperatureReply = "UT1977\r\n") {
+        for (const char* q : {"UM11", "UM15", "UM16", "UM17", "UM21", "UM25", "UM26", "UM27"})
+            port.Expect(q, std::string(q) + "0019\r\n", 20);
+        port.Expect("UT", temperatureReply, 20);
+    }
+
+    std::filesystem::path RecordFile() const { return dir.path / kRecordFileName; }
+    std::string RecordText() const {
+        std::ifstream in(RecordFile(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    void TypeInterval(const char* text) { form->Edit1->setText(QString::fromLatin1(text)); }
+};
+
+// --- the interval -----------------------------------------------------------
+
+struct IntervalCase {
+    const char* name;
+    const char* typed;
+    const char* shown;  // the edit's text afterwards
+    int intervalMs;     // Timer3's interval afterwards
+};
+
+class IntervalTest : public RecordingTest, public ::testing::WithParamInterface<IntervalCase> {};
+
+TEST_P(IntervalTest, NumbersOfAtLeastZeroAreTakenOthersPutTheCurrentIntervalBack) {
+    const IntervalCase& c = GetParam();
+    TypeInterval("7");
+    ASSERT_EQ(form->Timer3->interval(), 7000);
+
+    TypeInterval(c.typed);
+
+    EXPECT_EQ(form->Edit1->text().toStdString(), c.shown);
+    EXPECT_EQ(form->Timer3->interval(), c.intervalMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, IntervalTest,
+    ::testing::Values(IntervalCase{"Whole", "2", "2", 2000}, IntervalCase{"Zero", "0", "0", 0},
+                      IntervalCase{"Letters", "abc", "7", 7000}, IntervalCase{"Empty", "", "7", 7000},
+                      IntervalCase{"MinusSign", "-", "7", 7000}, IntervalCase{"Negative", "-3", "7", 7000},
+                      IntervalCase{"Fraction", "1.5", "7", 7000},
+                      IntervalCase{"TooLongForTheTimer", "3000000", "7", 7000},
+                      IntervalCase{"LongestTheTimerHolds", "2147483", "2147483", 2147483000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordingTest, RecordingIsOffAtStartWithOneSecond) {
+    EXPECT_FALSE(form->CheckBox1->isChecked());
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_EQ(form->Timer3->interval(), 1000);
+    EXPECT_EQ(form->Edit1->text(), "1");
+    EXPECT_TRUE(form->Edit1->isEnabled());
+}
+
+TEST_F(RecordingTest, TickingRunsTheTimerAndLocksTheEditUntickingUndoesBoth) {
+    TypeInterval("2");
+    form->CheckBox1->setChecked(true);
+    EXPECT_TRUE(form->Timer3->isActive());
+    EXPECT_EQ(form->Timer3->interval(), 2000);
+    EXPECT_FALSE(form->Edit1->isEnabled());
+
+    form->CheckBox1->setChecked(false);
+    EXPECT_FALSE(form->Timer3->isActive());
+    EXPECT_TRUE(form->Edit1->isEnabled());
+}
+
+TEST_F(RecordingTest, IntervalZeroIsAcceptedButNeverFires) {
+    TypeInterval("0");
+    form->CheckBox1->setChecked(true);
+    EXPECT_FALSE(form->Timer3->isActive()) << "a 0 ms QTimer would fire all the time";
+    EXPECT_FALSE(form->Edit1->isEnabled());
+
+    // The program may still set the text (the window state is restored through it).
+    TypeInterval("3");
+    EXPECT_TRUE(form->Timer3->isActive());
+    EXPECT_EQ(form->Timer3->interval(), 3000);
+}
+
+// --- the step ---------------------------------------------------------------
+
+TEST_F(RecordingTest, StepAsksForEveryValueAppendsOneLineAndRestartsThePollCycle) {
+    Identify();
+    ExpectStepOfTwoSlds();
+    const std::string time = DateTimeToStr(clock.Now(), context.locale);
+
+    form->Timer3Timer();
+
+    EXPECT_THAT(port.WrittenLines(),
+                ElementsAre("UM11", "UM15", "UM16", "UM17", "UM21", "UM25", "UM26", "UM27", "UT"));
+    EXPECT_THAT(port.Mismatches(), IsEmpty());
+    EXPECT_EQ(RecordText(), time + ";0.25;0025;0.25;002.5;0.25;0025;0.25;002.5;11.9;25;\r\n");
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_THAT(dialogs.errors, IsEmpty());
+
+    ExpectStepOfTwoSlds("UT1A78\r\n");
+    form->Timer3Timer();
+    const std::string text = RecordText();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_THAT(text, ::testing::EndsWith(";12.0;26;\r\n"));
+}
+
+TEST_F(RecordingTest, StepStopsThePollCycleWhileItAsks) {
+    Identify();
+    std::vector<bool> pollActive;
+    port.SetResponder([&](const std::string& line) -> FakeSerialPort::Reply {
+        pollActive.push_back(form->Timer1->isActive());
+        if (line == "UT") return {"UT1977\r\n", 0};
+        return {line + "0001\r\n", 0};
+    });
+
+    form->Timer3Timer();
+
+    EXPECT_EQ(pollActive.size(), 9u);
+    EXPECT_THAT(pollActive, ::testing::Each(false));
+    EXPECT_TRUE(form->Timer1->isActive());
+}
+
+TEST_F(RecordingTest, StepAbandonsTheReplyThePollCycleAwaits) {
+    Identify();
+    form->AwaitingReply = true;
+    form->ReplyBuffer = "UC1";
+    form->ReplyWaitTicks = 60;
+    clock.Advance(700);  // the wait takes the time of the record into the next second
+    port.Arrive("24");                             // more of the awaited reply
+    port.Arrive(clock.ElapsedMs() + 300, "\r\n");  // and its end, within the wait
+    ExpectStepOfTwoSlds();
+    const std::string time = DateTimeToStr(IncMilliSecond(clock.Now(), 500), context.locale);
+
+    form->Timer3Timer();
+
+    ASSERT_FALSE(clock.Sleeps().empty());
+    EXPECT_EQ(clock.Sleeps().front(), 500);
+    EXPECT_FALSE(form->AwaitingReply);
+    EXPECT_THAT(form->ReplyBuffer, IsEmpty());
+    EXPECT_EQ(form->ReplyWaitTicks, 0);
+    EXPECT_EQ(port.WrittenLines().front(), "UM11");
+    EXPECT_EQ(RecordText(), time + ";0.25;0025;0.25;002.5;0.25;0025;0.25;002.5;11.9;25;\r\n");
+    EXPECT_TRUE(form->Timer1->isActive());
+}
+
+TEST_F(RecordingTest, LostDeviceWritesNothingAndLeavesThePollCycleRunning) {
+    Identify();
+    form->Driver->DeviceValid = false;
+    form->AwaitingReply = true;
+
+    form->Timer3Timer();
+
+    EXPECT_THAT(port.WrittenLines(), IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(RecordFile()));
+    EXPECT_FALSE(form->AwaitingReply);
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_THAT(dialogs.errors, IsEmpty());
+}
+
+TEST_F(RecordingTest, ReplyThatCannotBeConvertedEndsTheStepWithoutALine) {
+    Identify();
+    ExpectStepOfTwoSlds("UTZZ77\r\n");
+
+    form->Timer3Timer();
+
+    EXPECT_THAT(dialogs.errors, ElementsAre("'$ZZ' is not a valid integer value"));
+    EXPECT_FALSE(std::filesystem::exists(RecordFile()));
+    EXPECT_TRUE(form->Timer1->isActive());
+}
+
+// The tests run as root, who writes past permission bits: a folder that is a
+// plain file and a folder where the file should be fail for everyone.
+TEST_F(RecordingTest, RecordFileThatCannotBeOpenedIsReportedAndThePollCycleGoesOn) {
+    Identify();
+    std::ofstream(dir.path / "plain") << "x";
+    context.programDir = (dir.path / "plain").string() + "/";
+    ExpectStepOfTwoSlds();
+
+    form->Timer3Timer();
+
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_THAT(dialogs.errors[0], HasSubstr(std::strerror(ENOTDIR)));
+    EXPECT_THAT(dialogs.errors[0], HasSubstr(kRecordFileName));
+    EXPECT_TRUE(form->Timer1->isActive());
+}
+
+TEST_F(RecordingTest, LockedRecordFileKeepsItsLinesAndTheBoxesDoNotPileUp) {
+    Identify();
+    std::ofstream(RecordFile(), std::ios::binary) << "earlier;\r\n";
+    const int other = ::open(RecordFile().c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    ExpectStepOfTwoSlds();
+    // While the error box is open the next interval comes, and the poll cycle runs.
+    bool pollRunsDuringTheBox = false;
+    dialogs.onBox = [&] {
+        pollRunsDuringTheBox = form->Timer1->isActive();
+        form->Timer3Timer();
+    };
+
+    form->Timer3Timer();
+    ::close(other);
+
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_THAT(dialogs.errors[0], HasSubstr(std::strerror(EWOULDBLOCK)));
+    EXPECT_EQ(port.WrittenLines().size(), 9u) << "no second step inside the first one's box";
+    EXPECT_TRUE(pollRunsDuringTheBox);
+    EXPECT_EQ(RecordText(), "earlier;\r\n");
+}
+
+TEST_F(RecordingTest, NoStepInsideAPollTickOrABlockingStep) {
+    Identify();
+    form->TickRunning = true;
+    form->Timer3Timer();
+    form->TickRunning = false;
+
+    form->Timer1->stop();  // as the self-test, the serial entry and the port selection do
+    form->Timer3Timer();
+
+    EXPECT_THAT(port.WrittenLines(), IsEmpty());
+    EXPECT_FALSE(form->Timer1->isActive()) << "only the step that stopped the poll cycle starts it";
+    EXPECT_FALSE(std::filesystem::exists(RecordFile()));
+}
+
+}  // namespace
+}  // namespace qv::test
