@@ -7,11 +7,14 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTimer>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/posix_serial_port.h"
 #include "settings/SettingsUnit.h"
+#include "support/emulator_process.h"
 #include "support/main_form_fixture.h"
 
 namespace qv::test {
@@ -399,6 +402,60 @@ TEST_F(OperatorControlsTest, CloseButtonClosesTheWindow) {
     ASSERT_TRUE(form->isVisible());
     form->CloseButtonClick();
     EXPECT_FALSE(form->isVisible());
+}
+
+// The whole path on a real serial line: button, request field, poll cycle, POSIX
+// port, the emulated instrument, its reply, the decoder and the lamp.
+TEST(OperatorControlsEmulatorTest, SldButtonReachesTheInstrumentOnlyAfterThePowerOnDelayAndLightsItsLamp) {
+#ifndef QV_EMULATOR_PATH
+    GTEST_SKIP() << "no emulator in this build";
+#else
+    EmulatorProcess emulator({"--model", "QVM-Q", "--remote", "--stabilise-ms", "0", "--noise", "no"});
+    ASSERT_TRUE(emulator.Running());
+    TempDir dir;
+    PosixSerialPort port;
+    SystemClock clock;
+    RecordingHost host;
+    FakeDialogs dialogs;
+    AppContext context{port,   clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
+                       Locale{}, [] { return std::vector<std::string>{}; }};
+    TMainForm form(context);
+    form.PowerOnDelay = 1500;
+    // The program's own ticks, as Timer1 would run them, until the condition holds.
+    const auto tickUntil = [&form](const std::function<bool()>& condition) {
+        return EmulatorProcess::WaitFor([&] {
+            form.Timer1Timer();
+            QCoreApplication::processEvents();  // Timer2 blinks the lamps meanwhile
+            return condition();
+        });
+    };
+    const auto received = [&emulator](const std::string& line) {
+        const auto texts = emulator.ReceivedTexts();
+        return std::find(texts.begin(), texts.end(), line) != texts.end();
+    };
+
+    form.Driver->Open(emulator.LinkPath());
+    ASSERT_TRUE(form.Driver->DeviceValid) << (host.messages.empty() ? "" : host.messages.back());
+    form.RemoteBitBtnClick();
+    ASSERT_TRUE(tickUntil([&] { return form.Driver->RemoteMode && form.Driver->Channel(2).TemperatureStable; }));
+    ASSERT_FALSE(form.Driver->Channel(2).SldOn);
+    emulator.ClearReceived();
+
+    form.SLDsBitBtnClick(form.SldButtons[2]);
+    const TDateTime deadline = form.PowerOnDeadline;
+    // Up to shortly before the deadline the instrument hears only routine queries.
+    ASSERT_TRUE(tickUntil([&] { return DateTimeToMilliseconds(clock.Now()) >= DateTimeToMilliseconds(deadline) - 200; }));
+    EXPECT_FALSE(received("UC2"));
+    EXPECT_TRUE(received("UC?"));
+
+    ASSERT_TRUE(tickUntil([&] { return received("UC2"); }));
+    EXPECT_GE(DateTimeToMilliseconds(clock.Now()), DateTimeToMilliseconds(deadline));
+    ASSERT_TRUE(tickUntil([&] { return form.Driver->Channel(2).SldOn && form.LampColours[2] == kLime; }));
+    EXPECT_EQ(form.SldButtons[2]->icon().pixmap(QSize(32, 16), 1.0).toImage().pixelColor(9, 8), kLime);
+    const auto texts = emulator.ReceivedTexts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "UC2"), 1);
+    form.Driver->Close();
+#endif
 }
 
 }  // namespace
