@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-serialport-dev libgl-dev
-  xvfb xauth imagemagick unrtf ccache
+  xvfb xauth imagemagick xdotool unrtf ccache
 )
 
 missing=()
