@@ -9,9 +9,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+#include <set>
+
 #include "console/radio_group.h"
+#include "platform/posix_serial_port.h"
 #include "service/ServiceModeUnit.h"
 #include "service/value_list_editor.h"
+#include "support/emulator_process.h"
 #include "support/main_form_fixture.h"
 
 namespace qv::test {
@@ -363,6 +368,181 @@ TEST_F(ServiceModeTest, SerialButtonAsksTheMainWindowForTheSerialEntry) {
     service->BitBtn1->click();
     EXPECT_TRUE(form->SerialEntryRequested);
     EXPECT_EQ(form->PendingServiceCommand, "");
+}
+
+// --- "Get Data" through the poll cycle, on the fake port ---
+
+// A four-SLD instrument in service mode whose every "UP" query is answered after
+// a delay; lines in `silent` get no answer at all.
+class GetDataChainTest : public ServiceModeTest {
+protected:
+    static constexpr int kReplyDelayMs = 50;  // two and a half ticks
+
+    void SetUp() override {
+        CreateWindows();
+        port.SetResponder([this](const std::string& line) -> FakeSerialPort::Reply {
+            if (silent.count(line)) return {};
+            if (line == "I") return {"I:QVM-Q:12:123456\r\n", 0};
+            if (line.rfind("UP", 0) == 0 && line.size() == 4) return {line + ParameterValue(line[3]) + "\r\n", kReplyDelayMs};
+            return {"Zz\r\n", 0};  // routine queries: a line the decoder ignores
+        });
+        Driver().Open("ttyUSB0");
+        ASSERT_TRUE(Driver().DeviceValid);
+        Driver().RemoteMode = true;
+        Driver().ServiceMode = true;
+        form->PendingCommand.clear();
+        form->OpticalUnitRefreshRequested = false;
+        port.ClearWritten();
+    }
+
+    static std::string ParameterValue(char row) {
+        switch (row) {
+            case '0': return "SN0001";
+            case '1': return "1";
+            case '9': return "00000E10";
+            default: return "05E1";
+        }
+    }
+
+    // The "UP" queries written during n ticks, each with the number of its tick.
+    std::vector<std::pair<int, std::string>> QueriesDuring(int n) {
+        std::vector<std::pair<int, std::string>> queries;
+        for (int i = 0; i < n; ++i) {
+            const std::size_t before = port.WrittenLines().size();
+            Ticks(1);
+            ++tick;
+            const auto lines = port.WrittenLines();
+            for (std::size_t k = before; k < lines.size(); ++k)
+                if (lines[k].rfind("UP", 0) == 0) queries.emplace_back(tick, lines[k]);
+        }
+        return queries;
+    }
+
+    static std::vector<std::string> Texts(const std::vector<std::pair<int, std::string>>& queries) {
+        std::vector<std::string> out;
+        for (const auto& q : queries) out.push_back(q.second);
+        return out;
+    }
+
+    std::set<std::string> silent;
+    int tick = 0;
+};
+
+TEST_F(GetDataChainTest, AsksForEachParameterAfterTheReplyToTheOneBeforeAndStopsAfterTheOperatingTime) {
+    ChooseSld(2);
+    service->GetParamDataButton->click();
+    EXPECT_EQ(form->PendingServiceCommand, "UP20");
+    const auto queries = QueriesDuring(300);
+    EXPECT_THAT(Texts(queries), ElementsAre("UP20", "UP21", "UP22", "UP23", "UP24", "UP25", "UP26", "UP29"));
+    // one command in flight: the next query waits for the reply, which takes three ticks to come
+    for (std::size_t i = 1; i < queries.size(); ++i) EXPECT_GE(queries[i].first - queries[i - 1].first, 3) << i;
+    EXPECT_EQ(form->PendingServiceCommand, "");
+    EXPECT_EQ(Value(0), "SN0001");
+    EXPECT_EQ(Value(1), "ACC");
+    EXPECT_EQ(Value(3), "150.5");
+    EXPECT_EQ(Value(7), "3600");
+    EXPECT_THAT(dialogs.errors, IsEmpty());
+}
+
+TEST_F(GetDataChainTest, AChangeOfSldCarriesOnWithTheNewSldAtTheNextNumber) {
+    service->GetParamDataButton->click();
+    std::vector<std::string> sent;
+    while (tick < 300 && std::find(sent.begin(), sent.end(), "UP12") == sent.end())
+        for (const std::string& q : Texts(QueriesDuring(1))) sent.push_back(q);
+    ASSERT_THAT(sent, ElementsAre("UP10", "UP11", "UP12"));
+    ChooseSld(3);  // while the reply to UP12 is on its way
+    EXPECT_EQ(Value(3), "0.0");  // SLD 3's stored values, nothing asked yet
+    for (const std::string& q : Texts(QueriesDuring(300))) sent.push_back(q);
+    EXPECT_THAT(sent, ElementsAre("UP10", "UP11", "UP12", "UP33", "UP34", "UP35", "UP36", "UP39"));
+}
+
+TEST_F(GetDataChainTest, ATimedOutQueryEndsTheSequence) {
+    silent.insert("UP13");
+    service->GetParamDataButton->click();
+    const auto queries = Texts(QueriesDuring(400));  // the time-out takes 101 ticks
+    EXPECT_THAT(queries, ElementsAre("UP10", "UP11", "UP12", "UP13"));
+    EXPECT_EQ(form->PendingServiceCommand, "");
+    EXPECT_EQ(Value(2), "1505");  // what came before the time-out is shown
+}
+
+// --- against the emulated instrument, on a real serial line ---
+
+TEST(ServiceModeEmulatorTest, ServiceModeGetDataChangeReadBackAndLocal) {
+#ifndef QV_EMULATOR_PATH
+    GTEST_SKIP() << "no emulator in this build";
+#else
+    EmulatorProcess emulator({"--model", "QVM-D", "--stabilise-ms", "0", "--noise", "no"});
+    ASSERT_TRUE(emulator.Running());
+    TempDir dir;
+    std::ofstream(dir.path / "quorvantidel.ini")
+        << "[SERVICE]\nSERVICEVIEW=1\n[COMPORT]\nNAME=" << emulator.LinkPath() << "\n";
+    PosixSerialPort port;
+    SystemClock clock;
+    RecordingHost host;
+    FakeDialogs dialogs;
+    AppContext context{port,     clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
+                       Locale{}, [] { return std::vector<std::string>{}; }};
+    TMainForm form(context);
+    TServiceModeForm service(form);
+    form.ServiceModeForm = &service;
+    const auto tickUntil = [&form](const std::function<bool()>& condition) {
+        return EmulatorProcess::WaitFor([&] {
+            form.Timer1Timer();
+            return condition();
+        });
+    };
+    const auto value = [&service](int row) { return service.ValueListEditor1->Value(row).toStdString(); };
+
+    form.FormShow();  // reads the service view switch and opens the port
+    ASSERT_TRUE(form.ServiceView);
+    ASSERT_TRUE(form.Driver->DeviceValid) << (host.messages.empty() ? "" : host.messages.back());
+    ASSERT_FALSE(service.isVisible());
+
+    // "Service" is for a device under remote control.
+    form.RemoteBitBtn->click();
+    // The first remote mode reply brings the optical unit and the power limit ("UO", "UL").
+    ASSERT_TRUE(tickUntil([&] { return form.Driver->RemoteMode && form.Driver->PowerLimit == 25; }));
+    form.ServiceModeButton->click();
+    ASSERT_TRUE(tickUntil([&] { return service.isVisible() && form.Driver->ServiceMode; }));
+    EXPECT_EQ(service.ouWavelengthEdit->text(), "840");
+    EXPECT_EQ(service.OuSerialEdit->text(), "OU0001");
+    EXPECT_EQ(service.PowerLimitLabel->text(), "25");
+
+    service.RadioGroup1->setItemIndex(1);
+    service.GetParamDataButton->click();
+    ASSERT_TRUE(tickUntil([&] { return emulator.WaitForReceived("UP29", std::chrono::milliseconds(0)) && !form.AwaitingReply; }));
+    EXPECT_EQ(value(0), "SLD102");
+    EXPECT_EQ(value(1), "ACC");
+    EXPECT_EQ(value(2), "12000");
+    EXPECT_EQ(value(3), "150.0");
+    EXPECT_EQ(value(4), "122.0");
+    EXPECT_EQ(value(5), "500");
+    EXPECT_EQ(value(6), "050");
+
+    // A new limit: stored by the instrument, redrawn from its answer, read back by a fresh "Get Data".
+    service.ValueListEditor1->setCurrentCell(3, TValueListEditor::kValueColumn);
+    dialogs.inputAnswers.push_back("160.5");
+    emit service.ValueListEditor1->editButtonClicked();
+    ASSERT_TRUE(tickUntil([&] { return value(3) == "160.5"; }));
+    EXPECT_TRUE(emulator.WaitForReceived("SP230645"));
+    service.ValueListEditor1->SetValue(3, "");
+    emulator.ClearReceived();
+    service.GetParamDataButton->click();
+    ASSERT_TRUE(tickUntil([&] { return emulator.WaitForReceived("UP29", std::chrono::milliseconds(0)) && !form.AwaitingReply; }));
+    EXPECT_EQ(value(3), "160.5");
+
+    service.SaveButton->click();
+    ASSERT_TRUE(tickUntil([&] { return !host.messages.empty(); }));
+    EXPECT_EQ(host.messages.back(), "Saved");
+
+    service.LocalButton->click();
+    EXPECT_FALSE(service.isVisible());
+    ASSERT_TRUE(tickUntil([&] { return !form.Driver->RemoteMode && !form.Driver->ServiceMode; }));
+    EXPECT_TRUE(emulator.WaitForReceived("ML"));
+    EXPECT_FALSE(service.isVisible());
+    EXPECT_THAT(dialogs.errors, IsEmpty());
+    form.Driver->Close();
+#endif
 }
 
 }  // namespace
