@@ -1,10 +1,15 @@
 // Parameter recording: the interval edit, the check box and the recording step
 // that borrows the link from the poll cycle.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +20,8 @@
 
 #include "console/record_line.h"
 #include "platform/formatting.h"
+#include "platform/posix_serial_port.h"
+#include "support/emulator_process.h"
 #include "support/main_form_fixture.h"
 
 namespace qv::test {
@@ -259,6 +266,100 @@ TEST_F(RecordingTest, NoStepInsideAPollTickOrABlockingStep) {
     EXPECT_THAT(port.WrittenLines(), IsEmpty());
     EXPECT_FALSE(form->Timer1->isActive()) << "only the step that stopped the poll cycle starts it";
     EXPECT_FALSE(std::filesystem::exists(RecordFile()));
+}
+
+// --- against the emulated instrument ----------------------------------------
+
+// Lets the window's timers fire inside the driver's exchanges, as the program
+// does; messages are only recorded, a modal box would stop the test.
+class EventLoopHost final : public Host {
+public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    std::vector<std::string> messages;
+};
+
+std::vector<std::string> Lines(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A record line of one SLD, with values an instrument can report.
+void ExpectPlausibleLineOfOneSld(const std::string& line) {
+    SCOPED_TRACE(line);
+    ASSERT_FALSE(line.empty());
+    ASSERT_EQ(line.back(), '\r') << "lines end in CR LF";
+    const QStringList f = QString::fromStdString(line.substr(0, line.size() - 1)).split(';');
+    ASSERT_EQ(f.size(), 8) << "7 fields, each followed by ';'";
+    EXPECT_TRUE(f[7].isEmpty());
+    auto matches = [](const QString& text, const char* pattern) {
+        return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern))).match(text).hasMatch();
+    };
+    EXPECT_TRUE(matches(f[0], R"(\d\d\.\d\d\.\d{4}( \d\d:\d\d:\d\d)?)")) << "time " << f[0].toStdString();
+    EXPECT_TRUE(matches(f[1], R"(-?\d\.\d\d)")) << "I_TEC " << f[1].toStdString();
+    EXPECT_LE(std::abs(f[1].toDouble()), 2.56);
+    EXPECT_TRUE(matches(f[2], R"(\d{4,5})")) << "T_REAL " << f[2].toStdString();
+    EXPECT_GE(f[2].toInt(), 9000);
+    EXPECT_LE(f[2].toInt(), 13000);
+    EXPECT_TRUE(matches(f[3], R"(\d+\.\d\d)")) << "I_REAL " << f[3].toStdString();
+    EXPECT_TRUE(matches(f[4], R"(\d{3,}\.\d)")) << "IPD_REAL " << f[4].toStdString();
+    EXPECT_TRUE(matches(f[5], R"(\d+\.\d)")) << "power " << f[5].toStdString();
+    EXPECT_LE(f[5].toDouble(), 25.0) << "the power limit";
+    EXPECT_EQ(f[6], "25") << "the emulator's housing temperature";
+}
+
+TEST(RecordingEmulatorTest, TickedBoxWritesOneLinePerIntervalWhileThePollCycleGoesOn) {
+#ifndef QV_EMULATOR_PATH
+    GTEST_SKIP() << "no emulator in this build";
+#else
+    EmulatorProcess emulator({"--model", "QVM-S", "--remote", "--stabilise-ms", "0"});
+    ASSERT_TRUE(emulator.Running());
+    TempDir dir;
+    PosixSerialPort port;
+    SystemClock clock;
+    EventLoopHost host;
+    FakeDialogs dialogs;
+    AppContext context{port,     clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
+                       Locale{}, [] { return std::vector<std::string>{}; }};
+    std::ofstream(dir.path / "quorvantidel.ini") << "[COMPORT]\nNAME=" << emulator.LinkPath() << "\n";
+    TMainForm form(context);
+    form.FormShow();
+    ASSERT_TRUE(form.Driver->DeviceValid) << (host.messages.empty() ? "" : host.messages.back());
+    const auto recordFile = dir.path / kRecordFileName;
+    // Under remote control the poll cycle has routine queries to send.
+    form.RemoteBitBtnClick();
+    ASSERT_TRUE(EmulatorProcess::WaitFor([&] {
+        QCoreApplication::processEvents();
+        return form.Driver->RemoteMode;
+    }));
+
+    const auto start = std::chrono::steady_clock::now();
+    form.CheckBox1->setChecked(true);
+    ASSERT_TRUE(EmulatorProcess::WaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return Lines(recordFile).size() >= 4;
+        },
+        std::chrono::seconds(30)));
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    form.CheckBox1->setChecked(false);
+
+    const auto lines = Lines(recordFile);
+    EXPECT_LE(static_cast<double>(lines.size()), seconds + 1) << "at most one line per interval";
+    for (const std::string& line : lines) ExpectPlausibleLineOfOneSld(line);
+    EXPECT_THAT(dialogs.errors, IsEmpty());
+    EXPECT_TRUE(form.Timer1->isActive());
+
+    // Between the steps the poll cycle had the link: its routine queries went on.
+    const auto texts = emulator.ReceivedTexts();
+    const auto firstStep = std::find(texts.begin(), texts.end(), "UM11");
+    ASSERT_NE(firstStep, texts.end());
+    EXPECT_THAT(std::vector<std::string>(firstStep, firstStep + 5), ElementsAre("UM11", "UM15", "UM16", "UM17", "UT"));
+    EXPECT_NE(std::find(firstStep, texts.end(), "UC?"), texts.end());
+    form.Driver->Close();
+#endif
 }
 
 }  // namespace
