@@ -74,6 +74,8 @@ TEST_F(SelfTestWindowTest, RunShowsTheReportAndSavesItAsRtf) {
     QStringList shown;
     for (const auto& line : lines) shown << QString::fromStdString(line);
     EXPECT_EQ(form->RichEdit1->toPlainText(), shown.join('\n'));
+    // Tab stops every 2300 twips, also after the report was reset.
+    EXPECT_DOUBLE_EQ(form->RichEdit1->tabStopDistance(), 2300.0 / 1440.0 * form->RichEdit1->logicalDpiX());
 
     const std::string path = SavePath("report.rtf");
     const std::string rtf = ReadFile(path);
