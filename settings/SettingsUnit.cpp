@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 #include "console/config_keys.h"
 #include "console/guarded.h"
@@ -49,7 +50,11 @@ void TSettingsForm::FormShow() {
     ComboBox1->clear();
     for (const std::string& port : ports) ComboBox1->addItem(QString::fromStdString(port));
 
+    // FormShow runs as part of a showing: the dialog counts as on screen, so a
+    // missing name reads as empty here instead of showing the dialog again.
+    const bool wasOnScreen = std::exchange(onScreen_, true);
     const std::string saved = GetPortName();
+    onScreen_ = wasOnScreen;
     ComboBox1->setCurrentIndex(saved.empty() ? -1 : ComboBox1->findText(QString::fromStdString(saved), Qt::MatchFixedString));
 }
 
