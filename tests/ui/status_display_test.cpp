@@ -1,6 +1,7 @@
 // The status display: what the main window shows for each state of the device model.
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
@@ -462,6 +463,21 @@ TEST_F(StatusDisplayTest, ServiceModeWindowFollowsServiceModeInTheServiceViewOnl
     Driver().ServiceMode = false;
     form->ModeChanged();
     EXPECT_TRUE(serviceWindow.isHidden());
+    form->ServiceModeForm = nullptr;
+}
+
+TEST_F(StatusDisplayTest, ServiceModeWindowGetsTheOpticalUnitOnlyInServiceMode) {
+    TServiceModeForm serviceWindow(*form);
+    form->ServiceModeForm = &serviceWindow;
+    form->ServiceView = true;
+    Identify(4);
+    Driver().OpticalUnit.Wavelength = 1310;
+    form->OpticalUnitChanged();
+    EXPECT_NE(serviceWindow.ouWavelengthEdit->text(), "1310");
+
+    Driver().ServiceMode = true;
+    form->OpticalUnitChanged();
+    EXPECT_EQ(serviceWindow.ouWavelengthEdit->text(), "1310");
     form->ServiceModeForm = nullptr;
 }
 
