@@ -251,10 +251,17 @@ void TMainForm::ConnectHandlers() {
     on(CloseButton, &QPushButton::clicked, &TMainForm::CloseButtonClick);
     on(SwitchesButton, &QPushButton::clicked, &TMainForm::SwitchesButtonClick);
     on(Button2, &QPushButton::clicked, &TMainForm::Button2Click);
-    // Ticks set by the program go through with the list's signals blocked, so
-    // this runs for the operator's ticks only.
-    connect(SwitchesCheckListBox, &QListWidget::itemChanged, this,
-            [this, &dialogs](QListWidgetItem* item) { Guarded(dialogs, [&] { SwitchesCheckListBoxClickCheck(item); }); });
+    // Only a change of an item's tick is the operator ticking it: other changes
+    // (enabling an item, its text) are not, and ticks set by the program go
+    // through with the list's signals blocked.
+    connect(SwitchesCheckListBox->model(), &QAbstractItemModel::dataChanged, this,
+            [this, &dialogs](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                if (SwitchesCheckListBox->signalsBlocked() || !roles.contains(Qt::CheckStateRole)) return;
+                for (int row = first.row(); row <= last.row(); ++row) {
+                    QListWidgetItem* item = SwitchesCheckListBox->item(row);
+                    if (item) Guarded(dialogs, [&] { SwitchesCheckListBoxClickCheck(item); });
+                }
+            });
     on(TrackBar1, &QSlider::valueChanged, &TMainForm::TrackBar1Change);
     on(ParametersTabSet, &QTabBar::currentChanged, &TMainForm::ParametersTabSetChange);
     on(Edit1, &QLineEdit::textChanged, &TMainForm::Edit1Change);

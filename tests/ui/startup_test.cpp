@@ -100,6 +100,21 @@ TEST_F(StartupTest, TheDesignedLayoutNamesEveryControl) {
     EXPECT_EQ(form->pos(), QPoint(540, 263));
 }
 
+TEST_F(StartupTest, OnlyTheOperatorsTickOfASwitchQueuesIt) {
+    CreateForm();
+    port.Arrive("I:QVM-Q:12:123456\r\n");
+    form->Driver->Open("ttyUSB0");
+    QListWidgetItem* item = form->SwitchesCheckListBox->item(1);
+    ASSERT_NE(item, nullptr);
+    form->PendingSwitchArgument.clear();
+    item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+    item->setFlags(item->flags() | Qt::ItemIsEnabled);
+    form->RefreshSwitches();
+    EXPECT_EQ(form->PendingSwitchArgument, "") << "enabling items and setting ticks from the model";
+    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    EXPECT_EQ(form->PendingSwitchArgument, "2");
+}
+
 // What the configuration file holds, and what the window makes of it.
 struct ConfigCase {
     const char* name;

@@ -1,0 +1,169 @@
+// The program against the emulated instrument over a real pseudo-terminal: first
+// the main window in this process with the real serial port and clock, then the
+// program file itself, started and ended by a signal.
+#include <gmock/gmock.h>
+
+#include <QApplication>
+#include <QFrame>
+#include <QPushButton>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "console/MainUnit.h"
+#include "platform/clock.h"
+#include "platform/ini_file.h"
+#include "platform/posix_serial_port.h"
+#include "support/emulator_process.h"
+#include "support/fake_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace qv::test {
+namespace {
+
+using ::testing::Each;
+using ::testing::Eq;
+
+// Lets the real event loop run: Query's "let messages run" and the poll timer.
+class PumpingHost final : public Host {
+public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    std::vector<std::string> messages;
+};
+
+// Runs the event loop until the condition holds or the bound has passed.
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(15)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ::usleep(2000);
+    }
+    return true;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ProgramEndToEnd, IdentifiesWaitsUnderLocalControlThenPollsInRemoteMode) {
+    EmulatorProcess emu({"--model", "QVM-Q"});
+    ASSERT_TRUE(emu.Running());
+    TempDir dir;
+    std::ofstream(dir.path / "quorvantidel.ini") << "[COMPORT]\nNAME=" << emu.LinkPath() << "\n";
+
+    PosixSerialPort port;
+    SystemClock clock;
+    PumpingHost host;
+    FakeDialogs dialogs;
+    AppContext context{port, clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
+                       Locale{}, [] { return std::vector<std::string>{}; }};
+    TMainForm form(context);
+    form.FormShow();
+    ASSERT_TRUE(form.Driver->DeviceValid) << (host.messages.empty() ? "" : host.messages.front());
+    EXPECT_EQ(form.Driver->ModelName, "QVM-Q");
+    EXPECT_EQ(form.Driver->ChannelCount, 4);
+    EXPECT_EQ(form.windowTitle(), "Quorvantidel-M   S/N 123456  v.1.2");
+
+    // Under local control the program only listens.
+    PumpUntil([] { return false; }, std::chrono::milliseconds(600));
+    EXPECT_THAT(emu.ReceivedTexts(), Each(Eq("I")));
+    EXPECT_FALSE(form.Driver->RemoteMode);
+
+    form.RemoteBitBtn->click();
+    ASSERT_TRUE(PumpUntil([&] { return form.Driver->RemoteMode; })) << "the instrument takes remote control";
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto texts = emu.ReceivedTexts();
+        return std::count(texts.begin(), texts.end(), "UC?") >= 2 && std::count(texts.begin(), texts.end(), "UT") >= 2;
+    })) << "the routine rotation runs";
+
+    std::vector<std::string> sent = emu.ReceivedTexts();
+    sent.erase(sent.begin(), std::find(sent.begin(), sent.end(), "MU"));
+    ASSERT_GE(sent.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 5),
+              (std::vector<std::string>{"MU", "UO", "UL", "UA", "US?"}));
+    const std::vector<std::string> routine(sent.begin() + 5, sent.end());
+    for (std::size_t i = 0; i + 1 < routine.size(); ++i)
+        EXPECT_NE(routine[i], routine[i + 1]) << "UC? and UT take turns";
+    EXPECT_THAT(routine, Each(testing::AnyOf("UC?", "UT")));
+    EXPECT_TRUE(form.RemotePanel->isVisibleTo(&form)) << "remote mode shows the control column";
+    EXPECT_EQ(form.WindowWidth(), 778) << "the attenuator widens the window";
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
+
+    emu.ClearReceived();
+    form.FormClose();
+    EXPECT_TRUE(emu.WaitForReceived("ML"));
+    EXPECT_TRUE(IniFile((dir.path / "quorvantidel.ini").string()).ValueExists("MainForm", "Top"));
+}
+
+// The program file from a folder of its own, so that its configuration file and
+// trace log lie there.
+class ProgramProcess {
+public:
+    explicit ProgramProcess(const TempDir& dir) : program_(dir.path / "quorvantidel") {
+        std::filesystem::copy_file(QV_PROGRAM_PATH, program_);
+    }
+    ~ProgramProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    void Start() {
+        const std::string path = program_.string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    // Sends the signal and waits for the end; the exit status, or -1.
+    int Stop(int signal) {
+        ::kill(pid_, signal);
+        int status = 0;
+        const bool ended = EmulatorProcess::WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; },
+                                                    std::chrono::seconds(20));
+        if (!ended) return -1;
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::filesystem::path program_;
+    pid_t pid_ = -1;
+};
+
+TEST(ProgramEndToEnd, TheProgramIdentifiesAndATerminationSignalClosesItTheNormalWay) {
+    EmulatorProcess emu({"--model", "QVM-D"});
+    ASSERT_TRUE(emu.Running());
+    TempDir dir;
+    std::ofstream(dir.path / "quorvantidel.ini") << "[SERVICE]\nERRLOG=1\n[COMPORT]\nNAME=" << emu.LinkPath() << "\n";
+    ProgramProcess program(dir);
+    program.Start();
+
+    const auto log = dir.path / "quorvantidel.err";
+    ASSERT_TRUE(EmulatorProcess::WaitFor([&] { return ReadFile(log).find("Open_End") != std::string::npos; },
+                                         std::chrono::seconds(20)))
+        << "the program opened the port and identified the instrument";
+    EXPECT_NE(ReadFile(log).find("I:QVM-D:"), std::string::npos) << ReadFile(log);
+
+    ASSERT_EQ(program.Stop(SIGTERM), 0);
+    EXPECT_TRUE(emu.WaitForReceived("ML")) << "local control again before the end";
+    const IniFile ini((dir.path / "quorvantidel.ini").string());
+    EXPECT_EQ(ini.ReadInteger("MainForm", "WindowState", -1), 0);
+    EXPECT_EQ(ini.ReadInteger("MainForm", "Top", -1), 263);
+    EXPECT_EQ(ini.ReadInteger("MainForm", "Left", -1), 540);
+    EXPECT_EQ(ini.ReadString("MainForm", "Edit1_Text", ""), "1");
+}
+
+}  // namespace
+}  // namespace qv::test
