@@ -87,7 +87,7 @@ public:
     std::int64_t replyDelayMs = 5;
     int commandCount = 0;
     // Replaces the answer to one command (empty: silence), for faults.
-    std::function<bool(const std::string& line, std::string& reply)> override;
+    std::function<bool(const std::string& line, std::string& reply)> intercept;
 
 private:
     static std::string Hex(unsigned value, int digits) {
@@ -164,7 +164,7 @@ private:
 
     std::string Answer(const std::string& line) {
         std::string reply;
-        if (override && override(line, reply)) return reply;
+        if (intercept && intercept(line, reply)) return reply;
         if (line == "I") return "I:" + model + ":" + firmware + ":" + serial;
         if (line == "MU" || line == "MC") {
             if (acceptsRemote) remote = true;

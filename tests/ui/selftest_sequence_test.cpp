@@ -177,6 +177,8 @@ struct StabilisationCase {
     bool deactivatedAgain;     // "US1" follows "UM11"
 };
 
+void PrintTo(const StabilisationCase& c, std::ostream* os) { *os << c.name; }
+
 class StabilisationTest : public SelfTestFixture, public ::testing::WithParamInterface<StabilisationCase> {};
 
 TEST_P(StabilisationTest, WaitsAndReports) {
@@ -267,7 +269,7 @@ TEST_F(InterlockTest, DisabledColumnsBeforeTheStopStay) {
 TEST_F(InterlockTest, OpeningAtSwitchOnLeavesNoPowerCell) {
     auto& i = Connect(2, false, true);
     i.thermal = {ScriptedInstrument::StableAfter(0), ScriptedInstrument::StableAfter(0)};
-    i.override = [&i](const std::string& line, std::string&) {
+    i.intercept = [&i](const std::string& line, std::string&) {
         if (line == "UC1") i.interlockClosed = false;
         return false;
     };
@@ -286,7 +288,7 @@ TEST_F(SelfTestErrorTest, UndecodableReplyEndsTheRunAndPutsTheInstrumentBack) {
     i.SetEnableSwitch(2, true);
     i.thermal = {ScriptedInstrument::StableAfter(0), ScriptedInstrument::StableAfter(0)};
     // The temperature reply of the first single measurement is garbled, with SLD 1 shining.
-    i.override = [&i](const std::string& line, std::string& reply) {
+    i.intercept = [&i](const std::string& line, std::string& reply) {
         if (line != "UT" || !i.OutputOn(1)) return false;
         reply = "UTZZ";
         return true;
@@ -307,7 +309,7 @@ TEST_F(SelfTestErrorTest, UndecodableReplyEndsTheRunAndPutsTheInstrumentBack) {
 TEST_F(SelfTestErrorTest, ErrorBeforeTheSwitchesAreReadRestoresOnlyTheMode) {
     auto& i = Connect(2, true, false);
     i.SetEnableSwitch(1, true);
-    i.override = [](const std::string& line, std::string& reply) {
+    i.intercept = [](const std::string& line, std::string& reply) {
         if (line != "US?") return false;
         reply = "USXY";
         return true;

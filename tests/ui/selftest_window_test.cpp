@@ -143,7 +143,7 @@ TEST_F(SelfTestWindowTest, ClosingIsRefusedWhileARunIsGoingOn) {
 
 TEST_F(SelfTestWindowTest, UndecodableReplyEndsTheRunWithItsError) {
     auto& i = ConnectInstrument();
-    i.override = [](const std::string& line, std::string& reply) {
+    i.intercept = [](const std::string& line, std::string& reply) {
         if (line != "UO") return false;
         reply = "UOQQ5412OU0042";
         return true;
