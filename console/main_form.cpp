@@ -161,8 +161,8 @@ void TMainForm::CreateControls() {
     UserPanel = Make<QFrame>(this, "UserPanel", QRect(0, 261, 774, 226));
 
     Panel1 = MakePanel(UserPanel, "Panel1", QRect(0, 0, 129, 72));
-    PowerLabel = MakeLabel(Panel1, "PowerLabel", QRect(8, 14, 117, 17), QStringLiteral("Output power OFF"));
-    TemperatureLabel = MakeLabel(Panel1, "TemperatureLabel", QRect(8, 40, 117, 17), QStringLiteral("Temperature 0 C"));
+    PowerLabel = MakeLabel(Panel1, "PowerLabel", QRect(6, 14, 121, 17), QStringLiteral("Output power OFF"));
+    TemperatureLabel = MakeLabel(Panel1, "TemperatureLabel", QRect(6, 40, 121, 17), QStringLiteral("Temperature 0 C"));
 
     Panel4 = MakePanel(UserPanel, "Panel4", QRect(0, 72, 129, 129));
     ServiceModeButton = MakeButton(Panel4, "ServiceModeButton", QRect(12, 6, 105, 25), QStringLiteral("Service"));
