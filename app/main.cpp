@@ -58,5 +58,7 @@ int main(int argc, char* argv[]) {
 
     qv::CloseOnTerminationSignals(mainForm);
     mainForm.show();
+    // A termination signal during the start-up connection has closed the window already.
+    if (!mainForm.isVisible()) return 0;
     return QApplication::exec();
 }
