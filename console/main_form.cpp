@@ -15,6 +15,7 @@
 #include "Usful.h"
 #include "config_keys.h"
 #include "guarded.h"
+#include "make_control.h"
 #include "platform/ini_file.h"
 #include "radio_group.h"
 #include "settings/SettingsUnit.h"
@@ -23,15 +24,6 @@
 namespace qv {
 
 namespace {
-
-// Creates a child control with its name and its designed place and size.
-template <typename T, typename... Args>
-T* Make(QWidget* parent, const char* name, const QRect& geometry, Args&&... args) {
-    auto* control = new T(std::forward<Args>(args)..., parent);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(geometry);
-    return control;
-}
 
 QFrame* MakePanel(QWidget* parent, const char* name, const QRect& geometry) {
     auto* panel = Make<QFrame>(parent, name, geometry);

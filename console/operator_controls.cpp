@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "MainUnit.h"
+#include "timer_pause.h"
 #include "driver/commands.h"
 #include "lamps.h"
 #include "settings/SettingsUnit.h"
@@ -53,18 +54,6 @@ bool IsAttenuationStep(const std::string& command) {
     return command.size() == 3 && command.rfind("UA", 0) == 0 && command[2] >= '0' && command[2] <= '9';
 }
 
-// Timer1 runs again however the guarded step ends.
-class PollPause {
-public:
-    explicit PollPause(QTimer& timer) : timer_(timer) { timer_.stop(); }
-    ~PollPause() { timer_.start(); }
-    PollPause(const PollPause&) = delete;
-    PollPause& operator=(const PollPause&) = delete;
-
-private:
-    QTimer& timer_;
-};
-
 }  // namespace
 
 void TMainForm::SLDsBitBtnClick(QPushButton* button) {
@@ -105,7 +94,7 @@ void TMainForm::ReportButtonClick() { SelfTestRequested = true; }
 void TMainForm::BitBtn1Click() { SerialEntryRequested = true; }
 
 void TMainForm::SettingsButtonClick() {
-    const PollPause pause(*Timer1);
+    const TimerPause pause(*Timer1);
     if (SettingsForm) SettingsForm->SelectPort(*Driver);
 }
 

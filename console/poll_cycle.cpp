@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "MainUnit.h"
+#include "timer_pause.h"
 #include "Usful.h"
 #include "driver/commands.h"
 #include "radio_group.h"
@@ -19,19 +20,6 @@ constexpr int kIdleTicksBetweenQueries = 10;
 const char* const kSelfTestPrompt =
     "To continue self test disconnect optical cable from the device and put the lid on the FC/APC adapter.";
 const char* const kSerialPrompt = "Enter Serial number";
-
-// A blocking step owns the link while it runs: the poll timer is stopped for its
-// duration and started again on every way out, also when an error ends it.
-class PollTimerPause {
-public:
-    explicit PollTimerPause(QTimer& timer) : timer_(timer) { timer_.stop(); }
-    ~PollTimerPause() { timer_.start(); }
-    PollTimerPause(const PollTimerPause&) = delete;
-    PollTimerPause& operator=(const PollTimerPause&) = delete;
-
-private:
-    QTimer& timer_;
-};
 
 template <typename F>
 class OnExit {
@@ -93,7 +81,7 @@ bool TMainForm::CollectReply() {
 }
 
 void TMainForm::RunSelfTest() {
-    PollTimerPause pause(*Timer1);
+    TimerPause pause(*Timer1);
     OnExit withdraw([this] { SelfTestRequested = false; });
     if (!Context.dialogs.Confirm(kSelfTestPrompt) || !SelfTestForm) return;
 
@@ -109,7 +97,7 @@ void TMainForm::RunSelfTest() {
 }
 
 void TMainForm::EnterSerialNumber() {
-    PollTimerPause pause(*Timer1);
+    TimerPause pause(*Timer1);
     OnExit done([this] { SerialEntryRequested = false; });
     std::string serial = Driver->SerialNumber;
     Context.dialogs.InputQuery(windowTitle().toStdString(), kSerialPrompt, serial);  // Cancel keeps it

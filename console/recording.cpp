@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "MainUnit.h"
+#include "timer_pause.h"
 #include "guarded.h"
 #include "platform/formatting.h"
 #include "record_line.h"
@@ -18,19 +19,6 @@ namespace {
 
 // Time given to the reply of the poll cycle's command before it is abandoned.
 constexpr int kAbandonWaitMs = 500;
-
-// Stops the poll cycle for the life of a step and starts it again however the
-// step ends, so the cycle goes on after an error too.
-class PollCyclePause {
-public:
-    explicit PollCyclePause(QTimer& timer) : timer_(timer) { timer_.stop(); }
-    ~PollCyclePause() { timer_.start(); }
-    PollCyclePause(const PollCyclePause&) = delete;
-    PollCyclePause& operator=(const PollCyclePause&) = delete;
-
-private:
-    QTimer& timer_;
-};
 
 class FlagSet {
 public:
@@ -74,7 +62,7 @@ void AbandonOutstandingReply(TMainForm& form) {
 }
 
 void RecordOneLine(TMainForm& form) {
-    PollCyclePause pause(*form.Timer1);
+    TimerPause pause(*form.Timer1);
     if (form.AwaitingReply) AbandonOutstandingReply(form);
     if (!form.Driver->DeviceValid) return;
     const std::string line = ReadRecordLine(*form.Driver, form.Context.clock.Now());

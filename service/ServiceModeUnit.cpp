@@ -11,6 +11,7 @@
 
 #include "console/MainUnit.h"
 #include "console/guarded.h"
+#include "console/make_control.h"
 #include "console/radio_group.h"
 #include "service_values.h"
 #include "value_list_editor.h"
@@ -18,14 +19,6 @@
 namespace qv {
 
 namespace {
-
-template <typename T, typename... Args>
-T* Make(QWidget* parent, const char* name, const QRect& geometry, Args&&... args) {
-    auto* control = new T(std::forward<Args>(args)..., parent);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(geometry);
-    return control;
-}
 
 QLabel* MakeLabel(QWidget* parent, const QRect& geometry, const QString& text) {
     auto* label = new QLabel(text, parent);
