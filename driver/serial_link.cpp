@@ -1,6 +1,8 @@
 // The serial link: opening and closing the port, writing command lines, handing
 // over the bytes that have arrived, and the trace log.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/datetime.h"
 #include "uSLDriverUnit.h"
@@ -111,11 +113,13 @@ std::string TSLDriver::GetLine() {
 void TSLDriver::WriteLog(const std::string& Text) {
     if (!ErrorLogEnabled || LogFileName.empty()) return;
     std::FILE* f = std::fopen(LogFileName.c_str(), "ab");
-    if (!f) throw EInOutError("I/O error: cannot open " + LogFileName);
+    if (!f) throw EInOutError("I/O error: cannot open " + LogFileName + ": " + std::strerror(errno));
     const std::string record = DateTimeToStr(clock_.Now(), FormatSettings) + " " + Text + " !EOL\r\n";
     const bool written = std::fwrite(record.data(), 1, record.size(), f) == record.size();
+    const int writeError = errno;
     const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) throw EInOutError("I/O error: cannot write " + LogFileName);
+    if (!written || !closed)
+        throw EInOutError("I/O error: cannot write " + LogFileName + ": " + std::strerror(written ? errno : writeError));
 }
 
 }  // namespace qv
