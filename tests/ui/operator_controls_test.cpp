@@ -15,6 +15,7 @@
 #include "platform/posix_serial_port.h"
 #include "settings/SettingsUnit.h"
 #include "support/emulator_process.h"
+#include "support/real_link_context.h"
 #include "support/main_form_fixture.h"
 
 namespace qv::test {
@@ -412,13 +413,8 @@ TEST(OperatorControlsEmulatorTest, SldButtonReachesTheInstrumentOnlyAfterThePowe
 #else
     EmulatorProcess emulator({"--model", "QVM-Q", "--remote", "--stabilise-ms", "0", "--noise", "no"});
     ASSERT_TRUE(emulator.Running());
-    TempDir dir;
-    PosixSerialPort port;
-    SystemClock clock;
-    RecordingHost host;
-    FakeDialogs dialogs;
-    AppContext context{port,   clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
-                       Locale{}, [] { return std::vector<std::string>{}; }};
+    RealLinkContext<> real;
+    auto& [dir, port, clock, host, dialogs, context] = real;
     TMainForm form(context);
     form.PowerOnDelay = 1500;
     // The program's own ticks, as Timer1 would run them, until the condition holds.

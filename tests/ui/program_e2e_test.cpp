@@ -21,6 +21,7 @@
 #include "platform/ini_file.h"
 #include "platform/posix_serial_port.h"
 #include "support/emulator_process.h"
+#include "support/real_link_context.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_dir.h"
 
@@ -29,14 +30,6 @@ namespace {
 
 using ::testing::Each;
 using ::testing::Eq;
-
-// Lets the real event loop run: Query's "let messages run" and the poll timer.
-class PumpingHost final : public Host {
-public:
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    void ProcessMessages() override { QCoreApplication::processEvents(); }
-    std::vector<std::string> messages;
-};
 
 // Runs the event loop until the condition holds or the bound has passed.
 bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(15)) {
@@ -57,15 +50,10 @@ std::string ReadFile(const std::filesystem::path& path) {
 TEST(ProgramEndToEnd, IdentifiesWaitsUnderLocalControlThenPollsInRemoteMode) {
     EmulatorProcess emu({"--model", "QVM-Q"});
     ASSERT_TRUE(emu.Running());
-    TempDir dir;
+    RealLinkContext<EventLoopHost> real;
+    auto& [dir, port, clock, host, dialogs, context] = real;
     std::ofstream(dir.path / "quorvantidel.ini") << "[COMPORT]\nNAME=" << emu.LinkPath() << "\n";
 
-    PosixSerialPort port;
-    SystemClock clock;
-    PumpingHost host;
-    FakeDialogs dialogs;
-    AppContext context{port, clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
-                       Locale{}, [] { return std::vector<std::string>{}; }};
     TMainForm form(context);
     form.FormShow();
     ASSERT_TRUE(form.Driver->DeviceValid) << (host.messages.empty() ? "" : host.messages.front());

@@ -22,6 +22,7 @@
 #include "platform/formatting.h"
 #include "platform/posix_serial_port.h"
 #include "support/emulator_process.h"
+#include "support/real_link_context.h"
 #include "support/main_form_fixture.h"
 
 namespace qv::test {
@@ -270,15 +271,6 @@ TEST_F(RecordingTest, NoStepInsideAPollTickOrABlockingStep) {
 
 // --- against the emulated instrument ----------------------------------------
 
-// Lets the window's timers fire inside the driver's exchanges, as the program
-// does; messages are only recorded, a modal box would stop the test.
-class EventLoopHost final : public Host {
-public:
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    void ProcessMessages() override { QCoreApplication::processEvents(); }
-    std::vector<std::string> messages;
-};
-
 std::vector<std::string> Lines(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::string> lines;
@@ -316,13 +308,8 @@ TEST(RecordingEmulatorTest, TickedBoxWritesOneLinePerIntervalWhileThePollCycleGo
 #else
     EmulatorProcess emulator({"--model", "QVM-S", "--remote", "--stabilise-ms", "0"});
     ASSERT_TRUE(emulator.Running());
-    TempDir dir;
-    PosixSerialPort port;
-    SystemClock clock;
-    EventLoopHost host;
-    FakeDialogs dialogs;
-    AppContext context{port,     clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
-                       Locale{}, [] { return std::vector<std::string>{}; }};
+    RealLinkContext<EventLoopHost> real;
+    auto& [dir, port, clock, host, dialogs, context] = real;
     std::ofstream(dir.path / "quorvantidel.ini") << "[COMPORT]\nNAME=" << emulator.LinkPath() << "\n";
     TMainForm form(context);
     form.FormShow();

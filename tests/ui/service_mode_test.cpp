@@ -17,6 +17,7 @@
 #include "service/ServiceModeUnit.h"
 #include "service/value_list_editor.h"
 #include "support/emulator_process.h"
+#include "support/real_link_context.h"
 #include "support/main_form_fixture.h"
 
 namespace qv::test {
@@ -473,15 +474,10 @@ TEST(ServiceModeEmulatorTest, ServiceModeGetDataChangeReadBackAndLocal) {
 #else
     EmulatorProcess emulator({"--model", "QVM-D", "--stabilise-ms", "0", "--noise", "no"});
     ASSERT_TRUE(emulator.Running());
-    TempDir dir;
+    RealLinkContext<> real;
+    auto& [dir, port, clock, host, dialogs, context] = real;
     std::ofstream(dir.path / "quorvantidel.ini")
         << "[SERVICE]\nSERVICEVIEW=1\n[COMPORT]\nNAME=" << emulator.LinkPath() << "\n";
-    PosixSerialPort port;
-    SystemClock clock;
-    RecordingHost host;
-    FakeDialogs dialogs;
-    AppContext context{port,     clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
-                       Locale{}, [] { return std::vector<std::string>{}; }};
     TMainForm form(context);
     TServiceModeForm service(form);
     form.ServiceModeForm = &service;

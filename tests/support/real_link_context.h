@@ -1,0 +1,41 @@
+// What the windows are given in the end-to-end tests against the emulator: the real
+// serial port and the system clock, scripted boxes, and a fresh temporary program
+// folder. Tests bind its members by name:
+//     RealLinkContext<> real;
+//     auto& [dir, port, clock, host, dialogs, context] = real;
+#pragma once
+
+#include <QCoreApplication>
+
+#include <string>
+#include <vector>
+
+#include "console/app_context.h"
+#include "platform/clock.h"
+#include "platform/fakes/recording_host.h"
+#include "platform/posix_serial_port.h"
+#include "support/fake_dialogs.h"
+#include "support/temp_dir.h"
+
+namespace qv::test {
+
+// Lets the real event loop run where the driver lets waiting messages run.
+class EventLoopHost final : public Host {
+public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    std::vector<std::string> messages;
+};
+
+template <typename HostType = RecordingHost>
+struct RealLinkContext {
+    TempDir dir;
+    PosixSerialPort port;
+    SystemClock clock;
+    HostType host;
+    FakeDialogs dialogs;
+    AppContext context{port,     clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
+                       Locale{}, [] { return std::vector<std::string>{}; }};
+};
+
+}  // namespace qv::test
