@@ -1,8 +1,8 @@
 // What the windows are given in the end-to-end tests against the emulator: the real
 // serial port and the system clock, scripted boxes, and a fresh temporary program
-// folder. Tests bind its members by name:
+// folder. Tests name the members they use:
 //     RealLinkContext<> real;
-//     auto& [dir, port, clock, host, dialogs, context] = real;
+//     auto& context = real.context;
 #pragma once
 
 #include <QCoreApplication>

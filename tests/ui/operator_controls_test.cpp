@@ -414,7 +414,9 @@ TEST(OperatorControlsEmulatorTest, SldButtonReachesTheInstrumentOnlyAfterThePowe
     EmulatorProcess emulator({"--model", "QVM-Q", "--remote", "--stabilise-ms", "0", "--noise", "no"});
     ASSERT_TRUE(emulator.Running());
     RealLinkContext<> real;
-    auto& [dir, port, clock, host, dialogs, context] = real;
+    auto& clock = real.clock;
+    auto& host = real.host;
+    auto& context = real.context;
     TMainForm form(context);
     form.PowerOnDelay = 1500;
     // The program's own ticks, as Timer1 would run them, until the condition holds.

@@ -51,7 +51,10 @@ TEST(ProgramEndToEnd, IdentifiesWaitsUnderLocalControlThenPollsInRemoteMode) {
     EmulatorProcess emu({"--model", "QVM-Q"});
     ASSERT_TRUE(emu.Running());
     RealLinkContext<EventLoopHost> real;
-    auto& [dir, port, clock, host, dialogs, context] = real;
+    auto& dir = real.dir;
+    auto& host = real.host;
+    auto& dialogs = real.dialogs;
+    auto& context = real.context;
     std::ofstream(dir.path / "quorvantidel.ini") << "[COMPORT]\nNAME=" << emu.LinkPath() << "\n";
 
     TMainForm form(context);

@@ -309,7 +309,10 @@ TEST(RecordingEmulatorTest, TickedBoxWritesOneLinePerIntervalWhileThePollCycleGo
     EmulatorProcess emulator({"--model", "QVM-S", "--remote", "--stabilise-ms", "0"});
     ASSERT_TRUE(emulator.Running());
     RealLinkContext<EventLoopHost> real;
-    auto& [dir, port, clock, host, dialogs, context] = real;
+    auto& dir = real.dir;
+    auto& host = real.host;
+    auto& dialogs = real.dialogs;
+    auto& context = real.context;
     std::ofstream(dir.path / "quorvantidel.ini") << "[COMPORT]\nNAME=" << emulator.LinkPath() << "\n";
     TMainForm form(context);
     form.FormShow();

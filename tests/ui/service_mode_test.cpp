@@ -475,7 +475,10 @@ TEST(ServiceModeEmulatorTest, ServiceModeGetDataChangeReadBackAndLocal) {
     EmulatorProcess emulator({"--model", "QVM-D", "--stabilise-ms", "0", "--noise", "no"});
     ASSERT_TRUE(emulator.Running());
     RealLinkContext<> real;
-    auto& [dir, port, clock, host, dialogs, context] = real;
+    auto& dir = real.dir;
+    auto& host = real.host;
+    auto& dialogs = real.dialogs;
+    auto& context = real.context;
     std::ofstream(dir.path / "quorvantidel.ini")
         << "[SERVICE]\nSERVICEVIEW=1\n[COMPORT]\nNAME=" << emulator.LinkPath() << "\n";
     TMainForm form(context);
