@@ -6,16 +6,13 @@
 #include <algorithm>
 
 #include "close_on_signal.h"
-#include "console/MainUnit.h"
+#include "console/program_windows.h"
 #include "console/qt_dialogs.h"
 #include "console/qt_host.h"
 #include "console/system_locale.h"
 #include "platform/clock.h"
 #include "platform/posix_serial_port.h"
 #include "platform/program_dir.h"
-#include "selftest/SelfTestUnit.h"
-#include "service/ServiceModeUnit.h"
-#include "settings/SettingsUnit.h"
 
 namespace {
 
@@ -44,17 +41,8 @@ int main(int argc, char* argv[]) {
                            qv::LocaleFrom(QLocale::system()),
                            SerialPortsPresent};
 
-    qv::TMainForm mainForm(context);
-    qv::TSettingsForm settingsForm(context);
-    qv::TServiceModeForm serviceModeForm(mainForm);
-    qv::TSelfTestForm selfTestForm(context);
-    mainForm.SettingsForm = &settingsForm;
-    mainForm.ServiceModeForm = &serviceModeForm;
-    mainForm.SelfTestForm = &selfTestForm;
-    // Only the main window's closing ends the program.
-    for (QWidget* window : {static_cast<QWidget*>(&settingsForm), static_cast<QWidget*>(&serviceModeForm),
-                            static_cast<QWidget*>(&selfTestForm)})
-        window->setAttribute(Qt::WA_QuitOnClose, false);
+    qv::ProgramWindows windows(context);
+    qv::TMainForm& mainForm = windows.mainForm;
 
     qv::CloseOnTerminationSignals(mainForm);
     mainForm.show();

@@ -14,14 +14,11 @@
 #include <cstdio>
 #include <fstream>
 
-#include "console/MainUnit.h"
+#include "console/program_windows.h"
 #include "console/qt_dialogs.h"
 #include "console/qt_host.h"
 #include "platform/clock.h"
 #include "platform/posix_serial_port.h"
-#include "selftest/SelfTestUnit.h"
-#include "service/ServiceModeUnit.h"
-#include "settings/SettingsUnit.h"
 #include "support/emulator_process.h"
 #include "support/temp_dir.h"
 
@@ -80,13 +77,8 @@ int main(int argc, char* argv[]) {
     qv::QtDialogs dialogs;
     qv::AppContext context{port,  clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
                            qv::Locale{}, [] { return std::vector<std::string>{}; }};
-    qv::TMainForm mainForm(context);
-    qv::TSettingsForm settingsForm(context);
-    qv::TServiceModeForm serviceModeForm(mainForm);
-    qv::TSelfTestForm selfTestForm(context);
-    mainForm.SettingsForm = &settingsForm;
-    mainForm.ServiceModeForm = &serviceModeForm;
-    mainForm.SelfTestForm = &selfTestForm;
+    qv::ProgramWindows windows(context);
+    qv::TMainForm& mainForm = windows.mainForm;
 
     Clock::time_point identified{};
     auto deviceChanged = mainForm.Driver->OnDeviceChanged;
