@@ -202,7 +202,7 @@ private:
     std::string RoutineQuery(int kind) const;  // empty: nothing to ask for
     void IdleTick();
     void LayOutView();      // the user or the service view, by ServiceView
-    std::string SavedPortName();
+    std::string PortNameAtStart();  // this run's port, or the saved one
     void ConnectHandlers();
     bool shownOnce_ = false;
     bool pollStarted_ = false;  // Timer1's ticks run only once FormShow has returned

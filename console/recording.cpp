@@ -66,7 +66,7 @@ void RecordOneLine(TMainForm& form) {
     if (form.AwaitingReply) AbandonOutstandingReply(form);
     if (!form.Driver->DeviceValid) return;
     const std::string line = ReadRecordLine(*form.Driver, form.Context.clock.Now());
-    AppendRecordLine(form.Context.programDir + kRecordFileName, line);
+    AppendRecordLine(form.Context.files.recordFile, line);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST(SelfTestEmulatorTest, RunsToTheEndAndLeavesTheInstrumentAsFound) {
     host.onProcessMessages = [] { QCoreApplication::processEvents(); };
     FakeDialogs dialogs;
     dialogs.saveAnswer = (dir.path / "selftest").string();
-    AppContext context{port, clock, host, dialogs, dir.path.string() + "/", "", Locale{}, {}};
+    AppContext context{port, clock, host, dialogs, BesideProgram(dir.path.string() + "/quorvantidel"), Locale{}, {}};
     TMainForm main(context);
     TSelfTestForm selfTest(context);
     main.SelfTestForm = &selfTest;
