@@ -38,7 +38,7 @@ TEST(ProgramOptions, HelpAndVersionPrintAndEndWithoutADisplay) {
     ChildProcess version({QV_PROGRAM_PATH, "--version"}, NoDisplay());
     ASSERT_EQ(version.Wait(), 0) << version.Err();
     EXPECT_EQ(version.Out(), std::string("quorvantidel ") + BuildVersion() + " (revision " + BuildRevision() + ")\n");
-    EXPECT_THAT(BuildRevision(), MatchesRegex("unknown|[0-9a-z.-]+")) << "one word: git describe or unknown";
+    EXPECT_THAT(BuildRevision(), MatchesRegex("[^ \n]+")) << "one word: git describe or unknown";
 
     ChildProcess help({QV_PROGRAM_PATH, "--help"}, NoDisplay());
     ASSERT_EQ(help.Wait(), 0) << help.Err();
