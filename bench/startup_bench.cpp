@@ -75,7 +75,7 @@ int main(int argc, char* argv[]) {
     qv::SystemClock clock;
     qv::QtHost host;
     qv::QtDialogs dialogs;
-    qv::AppContext context{port,  clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
+    qv::AppContext context{port,        clock, host, dialogs, qv::BesideProgram(dir.path.string() + "/quorvantidel"),
                            qv::Locale{}, [] { return std::vector<std::string>{}; }};
     qv::ProgramWindows windows(context);
     qv::TMainForm& mainForm = windows.mainForm;

@@ -80,7 +80,7 @@ int RowTop(int row) { return kColumnTop + kRowPitch * row; }
 
 TMainForm::TMainForm(AppContext& context, QWidget* parent) : QWidget(parent), Context(context) {
     setObjectName(QStringLiteral("MainForm"));
-    Driver = std::make_unique<TSLDriver>(context.port, context.clock, context.host, context.logFileName);
+    Driver = std::make_unique<TSLDriver>(context.port, context.clock, context.host, context.files.traceLog);
     Driver->FormatSettings = context.locale;
     Driver->OnDeviceChanged = [this](TSLDriver&) { DeviceChanged(); };
     Driver->OnStatusChanged = [this](TSLDriver&) { StatusChanged(); };
@@ -284,10 +284,10 @@ void TMainForm::FormShow() {
         ~StartPollOnExit() { started = true; }
     } startPoll{pollStarted_};
 
-    const std::string iniFileName = config::FilePath(Context.programDir);
+    const std::string& iniFileName = Context.files.configFile;
     {
         const IniFile ini(iniFileName);
-        ServiceView = ini.ReadBool(config::kServiceSection, config::kServiceView, false);
+        ServiceView = Context.serviceViewForThisRun || ini.ReadBool(config::kServiceSection, config::kServiceView, false);
         Driver->ErrorLogEnabled = ini.ReadBool(config::kServiceSection, config::kErrLog, false);
         ServiceAccessCode = ini.ReadString(config::kServiceSection, config::kServiceCode, config::kDefaultServiceCode);
         PowerOnDelay = ini.ReadInteger(config::kSettingsSection, config::kPowerOnDelay, config::kDefaultPowerOnDelay);
@@ -295,7 +295,7 @@ void TMainForm::FormShow() {
 
     RestoreFormState(*this, iniFileName);
 
-    Driver->Open(SavedPortName());
+    Driver->Open(PortNameAtStart());
 
     LayOutView();
 
@@ -311,9 +311,12 @@ void TMainForm::FormShow() {
     RemotePanel->hide();
 }
 
-std::string TMainForm::SavedPortName() {
+std::string TMainForm::PortNameAtStart() {
+    // A port given for this run is used as it stands: the settings dialog is not
+    // asked, so nothing is saved.
+    if (!Context.portForThisRun.empty()) return Context.portForThisRun;
     if (SettingsForm) return SettingsForm->GetPortName();
-    return IniFile(config::FilePath(Context.programDir)).ReadString(config::kComPortSection, config::kPortName, "");
+    return IniFile(Context.files.configFile).ReadString(config::kComPortSection, config::kPortName, "");
 }
 
 void TMainForm::LayOutView() {
@@ -335,7 +338,7 @@ void TMainForm::LayOutView() {
 void TMainForm::FormClose() {
     Timer1->stop();
     Driver->Close();
-    SaveFormState(*this, config::FilePath(Context.programDir));
+    SaveFormState(*this, Context.files.configFile);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

@@ -9,10 +9,9 @@
 #include "driver/uSLDriverUnit.h"
 #include "platform/datetime.h"
 #include "platform/stop_request.h"
+#include "platform/file_locations.h"  // kRecordFileName
 
 namespace qv {
-
-inline constexpr const char* kRecordFileName = "Quorvantidel.dat";
 
 // Asks the instrument for the four monitor values of every SLD and for the
 // temperature and output power, and returns the line, every field followed by

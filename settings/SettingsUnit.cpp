@@ -34,7 +34,7 @@ TSettingsForm::TSettingsForm(AppContext& context, QWidget* parent) : QDialog(par
     connect(OKButton, &QPushButton::clicked, this, [this] { Guarded(context_.dialogs, [this] { OKButtonClick(); }); });
 }
 
-std::string TSettingsForm::IniFileName() const { return config::FilePath(context_.programDir); }
+std::string TSettingsForm::IniFileName() const { return context_.files.configFile; }
 
 void TSettingsForm::EnumComPorts(std::vector<std::string>& list) {
     list.clear();

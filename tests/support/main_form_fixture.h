@@ -23,8 +23,8 @@ class MainFormFixture : public ::testing::Test {
 protected:
     MainFormFixture()
         : port(clock),
-          context{port, clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
-                  Locale{}, [] { return std::vector<std::string>{"ttyS0", "ttyUSB0"}; }} {}
+          context{port, clock, host, dialogs, BesideProgram(dir.path.string() + "/quorvantidel"), Locale{},
+                  [] { return std::vector<std::string>{"ttyS0", "ttyUSB0"}; }} {}
 
     // Creates the window (FormCreate runs in its constructor).
     TMainForm& CreateForm() {

@@ -34,8 +34,8 @@ struct RealLinkContext {
     SystemClock clock;
     HostType host;
     FakeDialogs dialogs;
-    AppContext context{port,     clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
-                       Locale{}, [] { return std::vector<std::string>{}; }};
+    AppContext context{port, clock, host, dialogs, BesideProgram(dir.path.string() + "/quorvantidel"), Locale{},
+                       [] { return std::vector<std::string>{}; }};
 };
 
 }  // namespace qv::test

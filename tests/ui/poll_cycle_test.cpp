@@ -59,7 +59,7 @@ protected:
     }
 
     std::string TraceLog() const {
-        std::ifstream in(context.logFileName, std::ios::binary);
+        std::ifstream in(context.files.traceLog, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();

@@ -84,7 +84,7 @@ protected:
     SystemClock clock;
     RecordingHost host;
     FakeDialogs dialogs;
-    AppContext context{port, clock, host, dialogs, dir.path.string() + "/", "", Locale{}, {}};
+    AppContext context{port, clock, host, dialogs, BesideProgram(dir.path.string() + "/quorvantidel"), Locale{}, {}};
     TMainForm form{context};
     TSelfTestForm selfTest{context};
     std::vector<std::string> found;

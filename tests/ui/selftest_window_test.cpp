@@ -31,7 +31,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 class SelfTestWindowTest : public SelfTestFixture {
 protected:
-    SelfTestWindowTest() : context{port, clock, host, dialogs, dir.path.string() + "/", "", Locale{}, {}} {
+    SelfTestWindowTest() : context{port, clock, host, dialogs, BesideProgram(dir.path.string() + "/quorvantidel"), Locale{}, {}} {
         form = std::make_unique<TSelfTestForm>(context);
     }
 
