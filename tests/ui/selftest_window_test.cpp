@@ -186,7 +186,7 @@ TEST_F(SelfTestWindowTest, StopDuringTheSaveDialogCancelsIt) {
     EXPECT_TRUE(form->TestFinished);
 
     QtDialogs boxes;
-    AppContext withBoxes{port, clock, host, boxes, context.programDir, "", Locale{}, {}};
+    AppContext withBoxes{port, clock, host, boxes, context.files, Locale{}, {}};
     TSelfTestForm window(withBoxes);
     window.Driver = &driver;
     int firings = 0;
