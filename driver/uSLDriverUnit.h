@@ -143,6 +143,8 @@ private:
         if (event) event(*this);
     }
     bool FirmwareVersion1() const { return !FirmwareVersion.empty() && FirmwareVersion[0] == '1'; }
+    // Appends one record; the system's text when the file cannot be written, else empty.
+    std::string AppendLogRecord(const std::string& Text);
     void DecodeIdentification(const std::string& Reply);
     void LogParametrFailure(const std::string& Reply) noexcept;
 

@@ -158,6 +158,20 @@ TEST_F(PollCycleTest, AReplyTimesOutAtTheHundredAndFirstTickAndTheIdentification
     EXPECT_TRUE(form->Driver->DeviceValid);
 }
 
+TEST_F(PollCycleTest, AFullDiskIsToldOnceAndTheCommandsGoOn) {
+    Identified(true);
+    form->Driver->LogFileName = "/dev/full";
+    form->Driver->ErrorLogEnabled = true;
+    AnswerEverything();
+    form->PendingCommand = "UA";
+    const auto sent = Texts(TicksRecording(40));
+    EXPECT_THAT(sent, ElementsAre("UA", "UC?", "UT", "UC?"));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Cannot write the trace log /dev/full: No space left on device. The trace log is "
+                                "off until the program is started again.");
+    EXPECT_FALSE(form->Driver->ErrorLogEnabled);
+}
+
 TEST_F(PollCycleTest, RequestsAreServedOneAtATimeInTheirOrder) {
     Identified(true);
     form->Driver->ServiceMode = true;

@@ -123,9 +123,8 @@ TEST_F(ExchangeTest, EmptyReplyAsksWithIAndSilenceRaisesTheEventOnly) {
 }
 
 TEST_F(ExchangeTest, ErrorInsideTheIdentificationStillRaisesTheEventAndGoesNoFurther) {
-    driver.ErrorLogEnabled = true;
-    driver.LogFileName = (dir.path / "no" / "such.err").string();
-    EXPECT_NO_THROW(driver.ReadIdentification("UC124242424\r\n"));
+    host.onMessage = [](const std::string&) { throw std::runtime_error("the box failed"); };
+    EXPECT_NO_THROW(driver.ReadIdentification("I:QVM-X:12:123456\r\n"));
     EXPECT_EQ(deviceChanged, 1);
 }
 
