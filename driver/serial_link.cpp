@@ -49,6 +49,10 @@ void TSLDriver::Open(const std::string& Name) {
             return;
         }
         PortHandle = port_.Handle();
+        // Opening a terminal raises DTR and RTS; the line settings hold both off.
+        // A refusal (a pseudo-terminal has no modem lines) is of no consequence.
+        port_.DropDtr();
+        port_.DropRts();
         port_.ReadSettings(PortSettings);
         port_.ReadSettings(SavedPortSettings);
         PortSettings = port_.ProtocolSettings();

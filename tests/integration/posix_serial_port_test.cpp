@@ -1,4 +1,5 @@
 // The POSIX backend on a real pseudo-terminal pair.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,7 +9,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "driver/uSLDriverUnit.h"
+#include "platform/fakes/recording_host.h"
 #include "platform/posix_serial_port.h"
 
 namespace qv {
@@ -132,6 +136,59 @@ TEST_F(PtyPair, HungUpLineFailsTheStatusRead) {
     std::uint32_t flags = 0;
     EXPECT_FALSE(port.BytesWaiting(waiting, flags));
     EXPECT_FALSE(port.LastErrorText().empty());
+}
+
+// The real port under the driver, with a record of the calls the driver makes.
+class RecordedPort final : public SerialPort {
+public:
+    bool Open(const std::string& device) override { return Record("Open", port_.Open(device)); }
+    bool IsOpen() const override { return port_.IsOpen(); }
+    int Handle() const override { return port_.Handle(); }
+    bool ReadSettings(Settings& out) override { return Record("ReadSettings", port_.ReadSettings(out)); }
+    bool ApplySettings(const Settings& settings) override {
+        return Record("ApplySettings", port_.ApplySettings(settings));
+    }
+    Settings ProtocolSettings() const override { return port_.ProtocolSettings(); }
+    bool BytesWaiting(std::size_t& count, std::uint32_t& errorFlags) override {
+        return port_.BytesWaiting(count, errorFlags);
+    }
+    std::string Read(std::size_t n) override { return port_.Read(n); }
+    bool Write(const std::string& bytes, int timeoutMs) override { return Record("Write", port_.Write(bytes, timeoutMs)); }
+    void DropDtr() override {
+        calls.push_back("DropDtr");
+        port_.DropDtr();
+    }
+    void DropRts() override {
+        calls.push_back("DropRts");
+        port_.DropRts();
+    }
+    bool Close() override { return Record("Close", port_.Close()); }
+    std::string LastErrorText() const override { return port_.LastErrorText(); }
+
+    std::vector<std::string> calls;
+
+private:
+    bool Record(const char* call, bool ok) {
+        calls.push_back(ok ? call : std::string(call) + " refused");
+        return ok;
+    }
+    PosixSerialPort port_;
+};
+
+TEST_F(PtyPair, TheDriverDropsDtrAndRtsRightAfterOpeningAndThePtysRefusalIsIgnored) {
+    ASSERT_EQ(::write(master, "I:QVM-D:12:123456\r\n", 19), 19);
+    RecordedPort port;
+    SystemClock clock;
+    RecordingHost host;
+    TSLDriver driver(port, clock, host);
+    driver.Open(slavePath);
+    ASSERT_GE(port.calls.size(), 4u);
+    EXPECT_THAT(std::vector<std::string>(port.calls.begin(), port.calls.begin() + 4),
+                ::testing::ElementsAre("Open", "DropDtr", "DropRts", "ReadSettings"));
+    EXPECT_TRUE(driver.DeviceValid) << "the port works on after the refused modem-line calls";
+    EXPECT_EQ(driver.ChannelCount, 2);
+    EXPECT_TRUE(host.messages.empty());
+    driver.Close();
 }
 
 }  // namespace

@@ -61,6 +61,16 @@ TEST_F(SerialLinkTest, PortThatCannotBeOpenedIsReportedAndNotIdentified) {
     EXPECT_EQ(Log().find("Open_End"), std::string::npos);
 }
 
+TEST_F(SerialLinkTest, DtrAndRtsAreDroppedRightAfterOpening) {
+    port.Arrive("I:QVM-D:12:123456\r\n");
+    driver.Open("ttyUSB0");
+    const auto& calls = port.Calls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_THAT(std::vector<std::string>(calls.begin(), calls.begin() + 4),
+                ElementsAre("Open /dev/ttyUSB0", "DropDtr", "DropRts", "ApplySettings protocol"));
+    EXPECT_TRUE(driver.DeviceValid);
+}
+
 TEST_F(SerialLinkTest, WaitingIdentificationIsTakenWithoutProbe) {
     port.Arrive("I:QVM-D:12:123456\r\n");
     driver.Open("ttyUSB0");
