@@ -4,16 +4,22 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "driver/uSLDriverUnit.h"
 #include "platform/fakes/recording_host.h"
 #include "platform/posix_serial_port.h"
+#include "support/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -190,6 +196,65 @@ TEST_F(PtyPair, TheDriverDropsDtrAndRtsRightAfterOpeningAndThePtysRefusalIsIgnor
     EXPECT_TRUE(host.messages.empty());
     driver.Close();
 }
+
+// Paths that name no terminal: they are not ports, and nothing may be written to
+// them (a file would take the commands as text and give its text back as replies).
+struct NotAPortCase {
+    const char* name;
+    std::function<std::string(const std::filesystem::path& dir)> make;
+    const char* contents;  // a regular file's text, which must stay as it is; nullptr otherwise
+};
+
+class NotAPort : public ::testing::TestWithParam<NotAPortCase> {
+protected:
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    test::TempDir dir;
+};
+
+TEST_P(NotAPort, IsRefusedWithCantOpenAndNothingIsWritten) {
+    const NotAPortCase& c = GetParam();
+    const std::string path = c.make(dir.path);
+    PosixSerialPort port;
+    SystemClock clock;
+    RecordingHost host;
+    TSLDriver driver(port, clock, host);
+    int identifications = 0;
+    driver.OnDeviceChanged = [&](TSLDriver&) { ++identifications; };
+
+    driver.Open(path);
+    EXPECT_THAT(host.messages, ::testing::ElementsAre("Can't open " + path + "  \rNot a serial port"));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(driver.PortHandle, -1);
+    EXPECT_FALSE(driver.DeviceValid);
+    EXPECT_EQ(identifications, 0);
+    if (c.contents) {
+        EXPECT_EQ(Contents(path), c.contents);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NotAPort,
+    ::testing::Values(NotAPortCase{"RegularFile",
+                                   [](const std::filesystem::path& dir) {
+                                       const auto path = dir / "port";
+                                       std::ofstream(path, std::ios::binary) << "I:QVM-Q:12:123456\r\n";
+                                       return path.string();
+                                   },
+                                   "I:QVM-Q:12:123456\r\n"},
+                      NotAPortCase{"CharacterDeviceWithoutLineSettings",
+                                   [](const std::filesystem::path&) { return std::string("/dev/null"); }, nullptr},
+                      NotAPortCase{"NamedPipe",
+                                   [](const std::filesystem::path& dir) {
+                                       const auto path = dir / "pipe";
+                                       ::mkfifo(path.c_str(), 0600);
+                                       return path.string();
+                                   },
+                                   nullptr},
+                      NotAPortCase{"Folder", [](const std::filesystem::path& dir) { return dir.string(); }, nullptr}),
+    [](const ::testing::TestParamInfo<NotAPortCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv
