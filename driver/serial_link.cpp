@@ -37,6 +37,7 @@ void TSLDriver::Open(const std::string& Name) {
     WriteLog("Open_Begin");
     Close();
     PortName = Name;
+    staleBytesAtMs_.reset();  // nothing of an exchange on another port can come here
     std::string reply;
     if (Name.compare(0, 8, kSimulationPrefix) == 0 && Name.size() >= 8) {
         Simulated = true;
