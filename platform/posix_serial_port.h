@@ -5,6 +5,10 @@
 
 namespace qv {
 
+// The operator's text for why a device could not be opened as a port, from the
+// system's error number.
+std::string OpenFailureText(int error);
+
 class PosixSerialPort final : public SerialPort {
 public:
     PosixSerialPort() = default;
@@ -28,6 +32,7 @@ public:
 
 private:
     bool Fail();
+    bool FailOpen(int error);
     int fd_ = -1;
     std::string lastError_;
 };

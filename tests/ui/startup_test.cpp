@@ -164,6 +164,18 @@ INSTANTIATE_TEST_SUITE_P(
                    QSize(660, 235), 2, QPoint(540, 263), "1"}),
     [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
 
+TEST_F(StartupTest, ATraceLogThatCannotBeWrittenIsToldOnceAndTheStartGoesOn) {
+    WriteIni("[COMPORT]\nNAME=ttyUSB0\n[SERVICE]\nERRLOG=1\n");
+    std::filesystem::create_directory(context.logFileName);  // a folder where the file should be
+    EXPECT_NO_THROW(Start());
+    EXPECT_EQ(port.OpenedDevice(), "/dev/ttyUSB0");
+    EXPECT_TRUE(form->Driver->DeviceValid);
+    EXPECT_EQ(QSize(form->WindowWidth(), form->WindowHeight()), QSize(660, 235)) << "the window is laid out";
+    EXPECT_THAT(host.messages, ElementsAre("Cannot write the trace log " + context.logFileName +
+                                           ": Is a directory. The trace log is off until the program is started again."));
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
 TEST_F(StartupTest, TheArrowsStandBesideTheirLabels) {
     WriteIni("[COMPORT]\nNAME=ttyUSB0\n");
     Start();
