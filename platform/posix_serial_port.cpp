@@ -22,12 +22,14 @@ PosixSerialPort::~PosixSerialPort() {
 }
 
 bool PosixSerialPort::Fail() {
+    lastErrno_ = errno;
     lastError_ = std::strerror(errno);
     return false;
 }
 
 bool PosixSerialPort::Open(const std::string& device) {
     if (fd_ >= 0) Close();
+    openedPath_ = device;
     int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return Fail();
     // Exclusive use: TIOCEXCL keeps other opens out (root excepted), flock keeps
