@@ -1,9 +1,6 @@
 // Program entry: creates the four windows hidden, in order, shows the main window
 // and runs the message loop until the main window has closed.
 #include <QApplication>
-#include <QSerialPortInfo>
-
-#include <algorithm>
 
 #include "close_on_signal.h"
 #include "console/program_windows.h"
@@ -13,16 +10,7 @@
 #include "platform/clock.h"
 #include "platform/posix_serial_port.h"
 #include "platform/program_dir.h"
-
-namespace {
-
-std::vector<std::string> SerialPortsPresent() {
-    std::vector<std::string> names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) names.push_back(info.portName().toStdString());
-    return names;
-}
-
-}  // namespace
+#include "portlist/system_port_lister.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -32,6 +20,7 @@ int main(int argc, char* argv[]) {
     qv::SystemClock clock;
     qv::QtHost host;
     qv::QtDialogs dialogs;
+    qv::SystemPortLister portList;
     qv::AppContext context{port,
                            clock,
                            host,
@@ -39,7 +28,7 @@ int main(int argc, char* argv[]) {
                            qv::ProgramDir(),
                            qv::TraceLogPath(),
                            qv::LocaleFrom(QLocale::system()),
-                           SerialPortsPresent};
+                           portList};
 
     qv::ProgramWindows windows(context);
     qv::TMainForm& mainForm = windows.mainForm;

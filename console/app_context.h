@@ -2,14 +2,13 @@
 // system seams and the folder the configuration and record files live in.
 #pragma once
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "dialogs.h"
 #include "platform/clock.h"
 #include "platform/formatting.h"
 #include "platform/host.h"
+#include "platform/port_list.h"
 #include "platform/serial_port.h"
 
 namespace qv {
@@ -22,8 +21,8 @@ struct AppContext {
     std::string programDir;    // with its trailing separator
     std::string logFileName;   // the trace log
     Locale locale;
-    // Lists the serial ports present (names as the settings dialog shows them).
-    std::function<std::vector<std::string>()> listPorts;
+    // The serial ports the system reports, for the settings dialog.
+    PortLister& portList;
 };
 
 }  // namespace qv

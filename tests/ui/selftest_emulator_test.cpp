@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "console/MainUnit.h"
+#include "platform/fakes/fake_port_lister.h"
 #include "platform/fakes/recording_host.h"
 #include "platform/posix_serial_port.h"
 #include "selftest/SelfTestUnit.h"
@@ -38,7 +39,8 @@ TEST(SelfTestEmulatorTest, RunsToTheEndAndLeavesTheInstrumentAsFound) {
     host.onProcessMessages = [] { QCoreApplication::processEvents(); };
     FakeDialogs dialogs;
     dialogs.saveAnswer = (dir.path / "selftest").string();
-    AppContext context{port, clock, host, dialogs, dir.path.string() + "/", "", Locale{}, {}};
+    FakePortLister portList;
+    AppContext context{port, clock, host, dialogs, dir.path.string() + "/", "", Locale{}, portList};
     TMainForm main(context);
     TSelfTestForm selfTest(context);
     main.SelfTestForm = &selfTest;

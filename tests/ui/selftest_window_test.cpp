@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/fakes/fake_port_lister.h"
 #include "selftest/SelfTestUnit.h"
 #include "support/fake_dialogs.h"
 #include "support/selftest_fixture.h"
@@ -31,7 +32,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 class SelfTestWindowTest : public SelfTestFixture {
 protected:
-    SelfTestWindowTest() : context{port, clock, host, dialogs, dir.path.string() + "/", "", Locale{}, {}} {
+    SelfTestWindowTest() : context{port, clock, host, dialogs, dir.path.string() + "/", "", Locale{}, portList} {
         form = std::make_unique<TSelfTestForm>(context);
     }
 
@@ -47,6 +48,7 @@ protected:
 
     TempDir dir;
     FakeDialogs dialogs;
+    FakePortLister portList;
     AppContext context;
     std::unique_ptr<TSelfTestForm> form;
 };
