@@ -203,9 +203,12 @@ private:
     void IdleTick();
     void LayOutView();      // the user or the service view, by ServiceView
     std::string SavedPortName();
+    void AbandonStartup();
     void ConnectHandlers();
     bool shownOnce_ = false;
     bool pollStarted_ = false;  // Timer1's ticks run only once FormShow has returned
+    bool startingUp_ = false;   // FormShow is running
+    bool startupAbandoned_ = false;
 };
 
 }  // namespace qv
