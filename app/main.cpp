@@ -2,9 +2,6 @@
 // order, shows the main window and runs the message loop until the main window
 // has closed.
 #include <QApplication>
-#include <QSerialPortInfo>
-
-#include <algorithm>
 
 #include "close_on_signal.h"
 #include "program_start.h"
@@ -14,16 +11,7 @@
 #include "console/system_locale.h"
 #include "platform/clock.h"
 #include "platform/posix_serial_port.h"
-
-namespace {
-
-std::vector<std::string> SerialPortsPresent() {
-    std::vector<std::string> names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) names.push_back(info.portName().toStdString());
-    return names;
-}
-
-}  // namespace
+#include "portlist/system_port_lister.h"
 
 int main(int argc, char* argv[]) {
     qv::RunRequest run;
@@ -35,13 +23,14 @@ int main(int argc, char* argv[]) {
     qv::SystemClock clock;
     qv::QtHost host;
     qv::QtDialogs dialogs;
+    qv::SystemPortLister portList;
     qv::AppContext context{port,
                            clock,
                            host,
                            dialogs,
                            run.files,
                            qv::LocaleFrom(QLocale::system()),
-                           SerialPortsPresent,
+                           portList,
                            run.portForThisRun,
                            run.serviceView};
 

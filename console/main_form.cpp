@@ -1,6 +1,7 @@
 // The main window: its designed layout, its creation, first showing and closing.
 #include "MainUnit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
@@ -281,8 +282,13 @@ void TMainForm::FormShow() {
     // however it ended.
     struct StartPollOnExit {
         bool& started;
-        ~StartPollOnExit() { started = true; }
-    } startPoll{pollStarted_};
+        bool& startingUp;
+        ~StartPollOnExit() {
+            started = true;
+            startingUp = false;
+        }
+    } startPoll{pollStarted_, startingUp_};
+    startingUp_ = true;
 
     const std::string& iniFileName = Context.files.configFile;
     {
@@ -295,7 +301,9 @@ void TMainForm::FormShow() {
 
     RestoreFormState(*this, iniFileName);
 
-    Driver->Open(PortNameAtStart());
+    const std::string portName = PortNameAtStart();
+    if (startupAbandoned_) return;
+    Driver->Open(portName);
 
     LayOutView();
 
@@ -381,8 +389,24 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     CloseHeld = false;
-    Guarded(Context.dialogs, [this] { FormClose(); });
+    if (startingUp_ && Driver->PortHandle == -1)
+        AbandonStartup();
+    else
+        Guarded(Context.dialogs, [this] { FormClose(); });
     QWidget::closeEvent(event);
+}
+
+// Closed (by a termination signal) while the start-up has opened no port yet,
+// while the port is being chosen or its open error is shown: there is no
+// instrument to hand back and no window state that differs from the file, so
+// nothing is sent or written, and the start-up's dialog and box are closed so
+// that the start-up ends with them.
+void TMainForm::AbandonStartup() {
+    startupAbandoned_ = true;
+    Timer1->stop();
+    if (SettingsForm) SettingsForm->Dismiss();
+    while (QWidget* box = QApplication::activeModalWidget())
+        if (!box->close()) break;
 }
 
 int TMainForm::Tag(const QPushButton* button) { return button ? button->property("Tag").toInt() : 0; }

@@ -31,6 +31,14 @@ std::string MaskServiceCode(const std::string& line) {
     for (std::size_t i = 2; i < (end == std::string::npos ? masked.size() : end); ++i) masked[i] = '*';
     return masked;
 }
+// The system's text says what went wrong; the port adds the cause and the remedy
+// below it, so the message still starts as it always has.
+std::string OpenFailureMessage(const std::string& name, const SerialPort& port) {
+    std::string message = "Can't open " + name + "  \r" + port.LastErrorText();
+    const std::string advice = port.OpenFailureAdvice();
+    if (!advice.empty()) message += "\r\r" + advice;
+    return message;
+}
 }  // namespace
 
 void TSLDriver::Open(const std::string& Name) {
@@ -46,7 +54,7 @@ void TSLDriver::Open(const std::string& Name) {
     } else {
         Simulated = false;
         if (!port_.Open(DevicePathForPortName(Name))) {
-            host_.ShowMessage("Can't open " + Name + "  \r" + port_.LastErrorText());
+            host_.ShowMessage(OpenFailureMessage(Name, port_));
             return;
         }
         PortHandle = port_.Handle();

@@ -23,6 +23,7 @@ PosixSerialPort::~PosixSerialPort() {
 }
 
 bool PosixSerialPort::Fail() {
+    lastErrno_ = errno;
     lastError_ = std::strerror(errno);
     return false;
 }
@@ -33,12 +34,14 @@ std::string OpenFailureText(int error) {
 }
 
 bool PosixSerialPort::FailOpen(int error) {
+    lastErrno_ = error;
     lastError_ = OpenFailureText(error);
     return false;
 }
 
 bool PosixSerialPort::Open(const std::string& device) {
     if (fd_ >= 0) Close();
+    openedPath_ = device;
     // Only a terminal device is a port: a regular file would take the commands as
     // text and hand back its contents as replies. The type is checked before
     // opening, since opening some devices already does something.

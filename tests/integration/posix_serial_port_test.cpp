@@ -170,6 +170,7 @@ public:
     }
     bool Close() override { return Record("Close", port_.Close()); }
     std::string LastErrorText() const override { return port_.LastErrorText(); }
+    std::string OpenFailureAdvice() const override { return port_.OpenFailureAdvice(); }
 
     std::vector<std::string> calls;
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "console/qt_dialogs.h"
+#include "platform/fakes/fake_port_lister.h"
 #include "selftest/SelfTestUnit.h"
 #include "support/fake_dialogs.h"
 #include "support/selftest_fixture.h"
@@ -33,7 +34,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 class SelfTestWindowTest : public SelfTestFixture {
 protected:
-    SelfTestWindowTest() : context{port, clock, host, dialogs, BesideProgram(dir.path.string() + "/quorvantidel"), Locale{}, {}} {
+    SelfTestWindowTest() : context{port, clock, host, dialogs, BesideProgram(dir.path.string() + "/quorvantidel"), Locale{}, portList} {
         form = std::make_unique<TSelfTestForm>(context);
     }
 
@@ -49,6 +50,7 @@ protected:
 
     TempDir dir;
     FakeDialogs dialogs;
+    FakePortLister portList;
     AppContext context;
     std::unique_ptr<TSelfTestForm> form;
 };
@@ -186,7 +188,7 @@ TEST_F(SelfTestWindowTest, StopDuringTheSaveDialogCancelsIt) {
     EXPECT_TRUE(form->TestFinished);
 
     QtDialogs boxes;
-    AppContext withBoxes{port, clock, host, boxes, context.files, Locale{}, {}};
+    AppContext withBoxes{port, clock, host, boxes, context.files, Locale{}, portList};
     TSelfTestForm window(withBoxes);
     window.Driver = &driver;
     int firings = 0;

@@ -71,6 +71,16 @@ TEST_F(SerialLinkTest, DtrAndRtsAreDroppedRightAfterOpening) {
     EXPECT_TRUE(driver.DeviceValid);
 }
 
+// What the port knows about the failure follows the system's text, below the
+// message's usual start.
+TEST_F(SerialLinkTest, TheCauseAndRemedyFollowTheSystemsText) {
+    port.failOpen = "Permission denied";
+    port.failOpenAdvice = "Add your user to the group 'dialout'.";
+    driver.Open("ttyUSB0");
+    EXPECT_THAT(host.messages,
+                ElementsAre("Can't open ttyUSB0  \rPermission denied\r\rAdd your user to the group 'dialout'."));
+}
+
 TEST_F(SerialLinkTest, WaitingIdentificationIsTakenWithoutProbe) {
     port.Arrive("I:QVM-D:12:123456\r\n");
     driver.Open("ttyUSB0");
