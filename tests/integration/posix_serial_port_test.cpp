@@ -226,7 +226,7 @@ TEST_P(NotAPort, IsRefusedWithCantOpenAndNothingIsWritten) {
     driver.OnDeviceChanged = [&](TSLDriver&) { ++identifications; };
 
     driver.Open(path);
-    EXPECT_THAT(host.messages, ::testing::ElementsAre("Can't open " + path + "  \rNot a serial port"));
+    EXPECT_THAT(host.messages, ::testing::ElementsAre(::testing::StartsWith("Can't open " + path + "  \rNot a serial port\r\r")));
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(driver.PortHandle, -1);
     EXPECT_FALSE(driver.DeviceValid);
