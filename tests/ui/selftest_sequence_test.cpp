@@ -65,7 +65,7 @@ std::string ReadFile(const std::filesystem::path& path) {
     return ss.str();
 }
 
-const std::filesystem::path kDataDir = std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+const std::filesystem::path kDataDir = QV_TEST_DATA_DIR;
 
 class SelfTestSequenceTest : public SelfTestFixture {
 protected:
