@@ -72,6 +72,9 @@ void ShowMultiSldRows(TMainForm& form, int channels) {
     form.SLDsBitBtn->show();
     form.Label5->setText("SLDs");
     form.SldLabels[1]->setText("SLD 1");
+    // Back between its arrows after a one-SLD instrument widened it.
+    form.SldLabels[1]->resize(TMainForm::SldLabelWidth, form.SldLabels[1]->height());
+    form.PlaceArrow(form.SldLabels[1], form.Arrows[5], false);
     form.Arrows[0]->show();
     for (int n = 1; n <= 4; ++n) {
         const auto i = static_cast<std::size_t>(n);
@@ -84,7 +87,10 @@ void ShowMultiSldRows(TMainForm& form, int channels) {
 void ShowSingleSldRow(TMainForm& form) {
     form.SLDsBitBtn->hide();
     form.Label5->setText("");
-    form.SldLabels[1]->setText("SLD On/Off");
+    // With no arrows in the row, the label's text may reach towards the button.
+    QLabel& label = *form.SldLabels[1];
+    label.setText("SLD On/Off");
+    label.resize(std::max(TMainForm::SldLabelWidth, label.fontMetrics().horizontalAdvance(label.text())), label.height());
     form.Arrows[0]->hide();
     for (std::size_t n = 1; n <= 4; ++n)
         SetShown({form.Arrows[n], form.Arrows[n + 4], form.SldButtons[n], form.LimitShapes[n], form.SldLabels[n]}, false);

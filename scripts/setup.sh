@@ -8,6 +8,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-serialport-dev libgl-dev
   xvfb xauth imagemagick xdotool unrtf ccache
+  # Stand-ins with the widths of the windows' designed fonts (Tahoma, Courier New).
+  fonts-liberation2
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "console/designed_fonts.h"
 #include "console/guarded.h"
 #include "cp1251.h"
 #include "rtf_writer.h"
@@ -23,12 +24,6 @@ constexpr double kTabStopTwips = 2300;
 constexpr double kTwipsPerInch = 1440;
 
 QString ReportText(const std::string& line) { return QString::fromStdU16String(Cp1251ToUtf16(line)); }
-
-QFont ReportFont() {
-    QFont font("Courier New", 8);
-    font.setStyleHint(QFont::TypeWriter);  // a fixed-pitch stand-in where Courier New is missing
-    return font;
-}
 
 // Clears the flag and restores the editor on every way out of a run.
 class RunScope {
@@ -60,7 +55,7 @@ TSelfTestForm::TSelfTestForm(AppContext& context, QWidget* parent) : QWidget(par
 void TSelfTestForm::CreateControls() {
     setObjectName("SelfTestForm");
     setWindowTitle("Self-test");
-    setFont(QFont("Tahoma", 8));
+    setFont(DesignedFont());
     resize(kClientWidth, kClientHeight);
     move(0, 0);
 
@@ -70,7 +65,7 @@ void TSelfTestForm::CreateControls() {
     RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEdit1->setFont(ReportFont());
+    RichEdit1->setFont(DesignedFixedFont());
     RichEdit1->setTabStopDistance(kTabStopTwips / kTwipsPerInch * RichEdit1->logicalDpiX());
 
     auto* layout = new QVBoxLayout(this);

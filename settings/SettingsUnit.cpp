@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/config_keys.h"
+#include "console/designed_fonts.h"
 #include "console/guarded.h"
 #include "driver/uSLDriverUnit.h"
 #include "platform/ini_file.h"
@@ -17,7 +18,7 @@ namespace qv {
 TSettingsForm::TSettingsForm(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("Settings"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(DesignedFont());
     setFixedSize(337, 114);
     move(660, 459);
 
