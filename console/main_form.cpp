@@ -293,6 +293,10 @@ void TMainForm::FormShow() {
         PowerOnDelay = ini.ReadInteger(config::kSettingsSection, config::kPowerOnDelay, config::kDefaultPowerOnDelay);
     }
 
+    // No device is identified yet: from the first showing on, the window offers
+    // only what the rules allow without one, also while the port dialog is open.
+    RefreshDisplay();
+
     RestoreFormState(*this, iniFileName);
 
     Driver->Open(SavedPortName());

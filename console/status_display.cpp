@@ -49,6 +49,15 @@ void ShowControlMode(TMainForm& form) {
     SetShown({form.Panel7, form.PowerLabel, form.TemperatureLabel, form.SwitchesPanel, form.AttenuationPanel}, remote);
 }
 
+// "Service" and "Serial" follow the device's modes; with no device identified
+// there is no mode to allow them, whatever the model kept of a device now gone.
+void ShowServiceControls(TMainForm& form) {
+    const TSLDriver& driver = *form.Driver;
+    form.ServiceModeButton->setVisible(form.ServiceView);
+    form.ServiceModeButton->setEnabled(driver.DeviceValid && driver.RemoteMode);
+    form.BitBtn1->setVisible(driver.DeviceValid && driver.ServiceMode);
+}
+
 void PaintChannelLamps(TMainForm& form) {
     const TSLDriver& driver = *form.Driver;
     const QColor face = ButtonFaceColour(form);
@@ -131,8 +140,12 @@ void SetTick(QListWidget& list, int index, bool ticked) {
 
 void TMainForm::RefreshDisplay() {
     const TSLDriver& driver = *Driver;
+    ShowServiceControls(*this);
     if (!driver.DeviceValid) {
-        SetShown({PowerLabel, TemperatureLabel, Panel6, Panel7, RemotePanel, ReportButton}, false);
+        // Nothing that acts on a device is offered without one.
+        SetShown({PowerLabel, TemperatureLabel, Panel6, Panel7, RemotePanel, ReportButton, SwitchesPanel,
+                  AttenuationPanel},
+                 false);
         return;
     }
     SetShown({Panel6, Panel7, PowerLabel, TemperatureLabel}, true);
@@ -147,9 +160,6 @@ void TMainForm::RefreshDisplay() {
     SwitchesCheckListBox->setEnabled(!anyOn);
     SwitchesButton->setEnabled(!anyOn);
 
-    ServiceModeButton->setVisible(ServiceView);
-    ServiceModeButton->setEnabled(driver.RemoteMode);
-    BitBtn1->setVisible(driver.ServiceMode);
     PowerLabel->setText(PowerText(*this));
 
     // While the operator's attenuation waits to go out, the bar keeps the operator's position.
@@ -174,9 +184,17 @@ void TMainForm::DeviceChanged() {
         setWindowTitle("No valid device");
         SetShown({Panel6, Panel7}, false);
     }
+    // Whatever was asked before this identification was asked of another device
+    // or of none: it is not sent to this one.
     ModeToggleRequested = false;
     AwaitingReply = false;
     ChannelToggleRequest = 0;
+    SelfTestRequested = false;
+    SerialEntryRequested = false;
+    ServiceModeRequested = false;
+    PendingServiceCommand.clear();
+    PendingSwitchArgument.clear();
+    if (!driver.DeviceValid) PendingCommand.clear();
     RefreshDisplay();
 }
 
