@@ -46,7 +46,8 @@ private:
 };
 }  // namespace
 
-TSelfTestForm::TSelfTestForm(AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+TSelfTestForm::TSelfTestForm(AppContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Window), context_(context) {
     CreateControls();
     report_.OnReset = [this] { ShowReset(); };
     report_.OnLineChanged = [this](std::size_t line) { ShowLine(line); };
@@ -56,15 +57,17 @@ void TSelfTestForm::CreateControls() {
     setObjectName("SelfTestForm");
     setWindowTitle("Self-test");
     setFont(DesignedFont());
+    // Where it appears is left to its owner: over the main window, which owns it.
     resize(kClientWidth, kClientHeight);
-    move(0, 0);
 
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName("RichEdit1");
     RichEdit1->setAcceptRichText(false);
     RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
-    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A report of some eighty lines, four columns wide with four SLDs, is larger
+    // than the window: scroll bars appear when it is, so it can be read with the mouse.
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RichEdit1->setFont(DesignedFixedFont());
     RichEdit1->setTabStopDistance(kTabStopTwips / kTwipsPerInch * RichEdit1->logicalDpiX());
 

@@ -36,7 +36,8 @@ const QStringList kParametrKeys = {"Serial", "Operation mode", "Temperature", "L
 
 }  // namespace
 
-TServiceModeForm::TServiceModeForm(TMainForm& mainForm, QWidget* parent) : QWidget(parent), main_(mainForm) {
+TServiceModeForm::TServiceModeForm(TMainForm& mainForm, QWidget* parent)
+    : QWidget(parent, Qt::Window), main_(mainForm) {
     CreateControls();
     FormCreate();
     ConnectHandlers();

@@ -15,6 +15,13 @@
 
 namespace qv {
 
+namespace {
+// The dialog's designed place (660, 459) lies this far from the main window's
+// designed place (540, 263); it keeps that place over the main window wherever
+// the main window stands.
+constexpr QPoint kOffsetFromMainWindow(660 - 540, 459 - 263);
+}  // namespace
+
 TSettingsForm::TSettingsForm(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("Settings"));
@@ -85,6 +92,7 @@ void TSettingsForm::ComboBox1KeyPress(char key) {
 }
 
 void TSettingsForm::RunModal() {
+    if (const QWidget* owner = parentWidget()) move(owner->window()->pos() + kOffsetFromMainWindow);
     onScreen_ = true;
     struct OffScreen {
         bool& flag;
