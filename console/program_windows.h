@@ -30,10 +30,9 @@ struct ProgramWindows {
         CentreOnOwnerAtFirstShowing(selfTestForm);
     }
 
+    TMainForm mainForm;
     // Declared after the main window, so destroyed before it: each leaves its
     // parent as it goes, and the main window does not destroy it a second time.
-
-    TMainForm mainForm;
     TSettingsForm settingsForm;
     TServiceModeForm serviceModeForm;
     TSelfTestForm selfTestForm;

@@ -57,7 +57,7 @@ void TSelfTestForm::CreateControls() {
     setObjectName("SelfTestForm");
     setWindowTitle("Self-test");
     setFont(DesignedFont());
-    // Where it appears is left to its owner: over the main window, which owns it.
+    // No place of its own: the program shows it over the main window that owns it.
     resize(kClientWidth, kClientHeight);
 
     RichEdit1 = new QTextEdit(this);

@@ -7,6 +7,9 @@
 #include <QTextBlock>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <memory>
+
 #include "console/program_windows.h"
 #include "support/main_form_fixture.h"
 #include "support/scripted_settings_form.h"
