@@ -190,6 +190,7 @@ public:
     std::array<QPushButton*, 5> SldButtons{};  // 1..4
     std::array<TShape*, 5> LimitShapes{};      // 1..4: Shape3..Shape6
     std::array<QLabel*, 5> SldLabels{};        // 1..4: Label6..Label9
+    static constexpr int SldLabelWidth = 40;   // between the arrows of a row
     std::array<TArrow*, 9> Arrows{};           // 0..8
 
     QTimer* Timer1 = nullptr;  // 20 ms poll cycle

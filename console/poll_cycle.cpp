@@ -97,6 +97,9 @@ void TMainForm::RunSelfTest() {
     });
     SelfTestForm->Driver = Driver.get();
     setEnabled(false);
+    // Disabling the main window disables the windows it owns; the self-test
+    // window stays usable, so its report can be scrolled and it can be closed.
+    SelfTestForm->setEnabled(true);
     SelfTestForm->show();
     SelfTestForm->Button1Click();
 }

@@ -10,6 +10,8 @@ PACKAGES=(
   xvfb xauth imagemagick xdotool unrtf ccache
   libqt6svg6
   dpkg-dev desktop-file-utils appstream man-db
+  # Stand-ins with the widths of the windows' designed fonts (Tahoma, Courier New).
+  fonts-liberation2
 )
 
 missing=()

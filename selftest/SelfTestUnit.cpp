@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "console/designed_fonts.h"
 #include "console/guarded.h"
 #include "cp1251.h"
 #include "rtf_writer.h"
@@ -24,12 +25,6 @@ constexpr double kTabStopTwips = 2300;
 constexpr double kTwipsPerInch = 1440;
 
 QString ReportText(const std::string& line) { return QString::fromStdU16String(Cp1251ToUtf16(line)); }
-
-QFont ReportFont() {
-    QFont font("Courier New", 8);
-    font.setStyleHint(QFont::TypeWriter);  // a fixed-pitch stand-in where Courier New is missing
-    return font;
-}
 
 // Clears the flag and restores the editor on every way out of a run.
 class RunScope {
@@ -52,7 +47,8 @@ private:
 };
 }  // namespace
 
-TSelfTestForm::TSelfTestForm(AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+TSelfTestForm::TSelfTestForm(AppContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Window), context_(context) {
     CreateControls();
     report_.OnReset = [this] { ShowReset(); };
     report_.OnLineChanged = [this](std::size_t line) { ShowLine(line); };
@@ -61,17 +57,19 @@ TSelfTestForm::TSelfTestForm(AppContext& context, QWidget* parent) : QWidget(par
 void TSelfTestForm::CreateControls() {
     setObjectName("SelfTestForm");
     setWindowTitle("Self-test");
-    setFont(QFont("Tahoma", 8));
+    setFont(DesignedFont());
+    // No place of its own: the program shows it over the main window that owns it.
     resize(kClientWidth, kClientHeight);
-    move(0, 0);
 
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName("RichEdit1");
     RichEdit1->setAcceptRichText(false);
     RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
-    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEdit1->setFont(ReportFont());
+    // A report of some eighty lines, four columns wide with four SLDs, is larger
+    // than the window: scroll bars appear when it is, so it can be read with the mouse.
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RichEdit1->setFont(DesignedFixedFont());
     RichEdit1->setTabStopDistance(kTabStopTwips / kTwipsPerInch * RichEdit1->logicalDpiX());
 
     auto* layout = new QVBoxLayout(this);

@@ -21,6 +21,7 @@ class TSelfTestForm : public QWidget {
     Q_OBJECT
 
 public:
+    // A window of its own, also with a parent (the main window, which it stays above).
     explicit TSelfTestForm(AppContext& context, QWidget* parent = nullptr);
 
     TSLDriver* Driver = nullptr;  // the main window's driver, set before each run
