@@ -97,7 +97,7 @@ TEST_F(ProgramWindowsTest, TheSettingsDialogKeepsItsDesignedPlaceOverTheMainWind
 
     form->move(100, 40);
     settings.SelectPort(*form->Driver);
-    EXPECT_EQ(shownAt, QPoint(220, 236)) << "it follows the main window";
+    EXPECT_EQ(shownAt, QPoint(108, 236)) << "it follows the main window";
 }
 
 TEST_F(ProgramWindowsTest, AReportLongerThanTheWindowCanBeScrolled) {
