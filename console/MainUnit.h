@@ -11,6 +11,8 @@
 
 #include "app_context.h"
 #include "driver/uSLDriverUnit.h"
+#include "plot/plot_data.h"
+#include "recording_pace.h"
 
 class QCheckBox;
 class QLabel;
@@ -31,6 +33,7 @@ class TRadioGroup;
 class TSettingsForm;
 class TServiceModeForm;
 class TSelfTestForm;
+class TPlotForm;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -92,6 +95,12 @@ public:
     void Edit1Change();
     void CheckBox1Click();
     void Timer3Timer();
+    // The interval achieved beside Edit1, while the steps come later than it asks.
+    void ShowAchievedInterval();
+
+    // --- plot over time (session_plot.cpp) ---
+    // Opens the plot window: the "Plot" button below the buttons and Ctrl+P.
+    void PlotButtonClick();
 
     AppContext& Context;
     std::unique_ptr<TSLDriver> Driver;
@@ -113,6 +122,15 @@ public:
     // parameter recording: a step that arrives while one runs (or while its
     // error box is open) does nothing
     bool RecordingStepRunning = false;
+    RecordingPace StepPace;  // how often the recording steps actually come
+
+    // The values plotted over the session, fed by the poll cycle's temperature
+    // replies and the recording steps; kept while the plot window is closed.
+    PlotData Plot;
+    struct PlotFormDeleter {
+        void operator()(TPlotForm* form) const;
+    };
+    std::unique_ptr<TPlotForm, PlotFormDeleter> PlotForm;  // made when first opened
 
     // request fields, in the order the poll cycle serves them
     bool SelfTestRequested = false;
@@ -142,6 +160,7 @@ public:
     QCheckBox* CheckBox1 = nullptr;
     QLabel* Label16 = nullptr;
     QLineEdit* Edit1 = nullptr;
+    QLabel* AchievedIntervalLabel = nullptr;
     QFrame* Panel2 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     TRadioGroup* RadioGroup1 = nullptr;
@@ -155,6 +174,7 @@ public:
     QPushButton* SettingsButton = nullptr;
     QPushButton* ReportButton = nullptr;
     QPushButton* CloseButton = nullptr;
+    QPushButton* PlotButton = nullptr;
     QFrame* Panel6 = nullptr;
     QLabel* UsbModeLabel = nullptr;
     TShape* RemoteShape = nullptr;
@@ -204,6 +224,7 @@ private:
     void LayOutView();      // the user or the service view, by ServiceView
     std::string SavedPortName();
     void ConnectHandlers();
+    void CreatePlotControls();  // the plot button, its shortcut, the achieved interval
     bool shownOnce_ = false;
     bool pollStarted_ = false;  // Timer1's ticks run only once FormShow has returned
 };

@@ -1,6 +1,7 @@
 // Parameter recording: at the interval in Edit1, one line of measured values is
 // appended to the record file. A step borrows the serial link from the poll cycle.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -11,6 +12,7 @@
 #include "timer_pause.h"
 #include "guarded.h"
 #include "platform/formatting.h"
+#include "plot/plot_feed.h"
 #include "record_line.h"
 
 namespace qv {
@@ -65,7 +67,12 @@ void RecordOneLine(TMainForm& form) {
     TimerPause pause(*form.Timer1);
     if (form.AwaitingReply) AbandonOutstandingReply(form);
     if (!form.Driver->DeviceValid) return;
-    const std::string line = ReadRecordLine(*form.Driver, form.Context.clock.Now());
+    const TDateTime time = form.Context.clock.Now();
+    form.StepPace.StepStarted(time);
+    form.ShowAchievedInterval();
+    const std::string line = ReadRecordLine(*form.Driver, time);
+    // The values are the instrument's even when the file refuses them.
+    PlotRecordStep(form.Plot, *form.Driver, time);
     AppendRecordLine(form.Context.programDir + kRecordFileName, line);
 }
 
@@ -88,6 +95,14 @@ void TMainForm::CheckBox1Click() {
     Edit1Change();
     ApplyRecordingTimer(*this);
     Edit1->setEnabled(!CheckBox1->isChecked());
+    StepPace.Reset();
+    ShowAchievedInterval();
+}
+
+void TMainForm::ShowAchievedInterval() {
+    const std::string text = StepPace.Text(Timer3->interval(), Context.locale);
+    AchievedIntervalLabel->setText(QString::fromStdString(text));
+    AchievedIntervalLabel->setVisible(CheckBox1->isChecked() && !text.empty());
 }
 
 void TMainForm::Timer3Timer() {
