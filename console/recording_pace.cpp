@@ -3,7 +3,8 @@
 namespace qv {
 
 namespace {
-constexpr double kTolerance = 1.1;  // steps this much later than asked are not worth a word
+// Steps up to a tenth later than asked are not worth a word.
+constexpr long long kToleranceTenths = 11;
 }
 
 void RecordingPace::StepStarted(TDateTime now) {
@@ -18,9 +19,11 @@ double RecordingPace::AchievedSeconds() const {
 }
 
 std::string RecordingPace::Text(int intervalMs, const Locale& locale) const {
-    const double achieved = AchievedSeconds();
-    if (achieved <= 0 || achieved * 1000.0 <= intervalMs * kTolerance) return std::string();
-    return "every " + FormatFixed1(achieved, locale) + " s";
+    if (starts_.size() < 2) return std::string();
+    const long long spanMs = DateTimeToMilliseconds(starts_.back()) - DateTimeToMilliseconds(starts_.front());
+    const auto gaps = static_cast<long long>(starts_.size() - 1);
+    if (spanMs * 10 <= static_cast<long long>(intervalMs) * kToleranceTenths * gaps) return std::string();
+    return "every " + FormatFixed1(AchievedSeconds(), locale) + " s";
 }
 
 }  // namespace qv
