@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "MainUnit.h"
 #include "timer_pause.h"
@@ -63,17 +64,25 @@ void AbandonOutstandingReply(TMainForm& form) {
     form.ReplyWaitTicks = 0;
 }
 
-void RecordOneLine(TMainForm& form) {
+// Nothing when the device is lost or a close request stopped the reading.
+std::optional<std::string> ReadOneLine(TMainForm& form) {
     TimerPause pause(*form.Timer1);
     if (form.AwaitingReply) AbandonOutstandingReply(form);
-    if (!form.Driver->DeviceValid) return;
+    if (!form.Driver->DeviceValid) return std::nullopt;
+    FlagSet exchanges(form.RecordingExchangesRunning);
+    form.RecordingStop.Clear();
     const TDateTime time = form.Context.clock.Now();
     form.StepPace.StepStarted(time);
     form.ShowAchievedInterval();
-    const std::string line = ReadRecordLine(*form.Driver, time);
+    std::optional<std::string> line = ReadRecordLine(*form.Driver, time, form.RecordingStop);
     // The values are the instrument's even when the file refuses them.
-    PlotRecordStep(form.Plot, *form.Driver, time);
-    AppendRecordLine(form.Context.programDir + kRecordFileName, line);
+    if (line) PlotRecordStep(form.Plot, *form.Driver, time);
+    return line;
+}
+
+void RecordOneLine(TMainForm& form) {
+    if (const std::optional<std::string> line = ReadOneLine(form))
+        AppendRecordLine(form.Context.programDir + kRecordFileName, *line);
 }
 
 }  // namespace
@@ -109,10 +118,13 @@ void TMainForm::Timer3Timer() {
     // The link carries one exchange at a time: no step inside a poll tick, inside
     // a blocking step that has stopped the poll cycle, or inside another step.
     if (RecordingStepRunning || TickRunning || !Timer1->isActive()) return;
-    FlagSet running(RecordingStepRunning);
-    // The error box opens with the poll cycle running again and this flag still
-    // set, so a failing file does not stack up one box per interval.
-    Guarded(Context.dialogs, [this] { RecordOneLine(*this); });
+    {
+        FlagSet running(RecordingStepRunning);
+        // The error box opens with the poll cycle running again and this flag still
+        // set, so a failing file does not stack up one box per interval.
+        Guarded(Context.dialogs, [this] { RecordOneLine(*this); });
+    }
+    if (CloseHeld) close();
 }
 
 }  // namespace qv

@@ -15,23 +15,35 @@ constexpr int kMonitorRows = 8;
 constexpr int kCurrentLimitRow = 10;
 constexpr int kEnableSwitchCount = 4;  // the switches compared at the end, whatever the channel count
 
+// Thrown at the exchange after a stop was requested; ends the run like an error.
+struct RunStopped {};
+
 std::string N(long long value) { return FormatInt(value); }
 std::string Installed(bool fitted) { return fitted ? " installed" : " not installed"; }
 }  // namespace
 
 SelfTestSequence::SelfTestSequence(TSLDriver& driver, Clock& clock, ReportDocument& report,
-                                   std::function<void()> save)
-    : driver_(driver), clock_(clock), report_(report), save_(std::move(save)) {}
+                                   std::function<void()> save, const StopRequest* stop)
+    : driver_(driver), clock_(clock), report_(report), save_(std::move(save)), stop_(stop) {}
 
-void SelfTestSequence::Run() {
+SelfTestSequence::Outcome SelfTestSequence::Run() {
     saved_ = Saved{};
     stabilisationSeconds_ = {};
+    restoring_ = false;
     try {
         RunSteps();
+    } catch (const RunStopped&) {
+        RestoreAfterError();
+        return Outcome::Stopped;
     } catch (...) {
         RestoreAfterError();
         throw;
     }
+    return Outcome::Finished;
+}
+
+void SelfTestSequence::StopIfRequested() const {
+    if (stop_ && !restoring_ && stop_->Requested()) throw RunStopped{};
 }
 
 int SelfTestSequence::ChannelCount() const { return std::clamp(driver_.ChannelCount, 0, 4); }
@@ -60,6 +72,7 @@ void SelfTestSequence::RunSteps() {
         MeasureAllChannels();
         Restore();
     }
+    StopIfRequested();
     if (save_) save_();
 }
 
@@ -243,12 +256,14 @@ void SelfTestSequence::MeasureAllChannels() {
 }
 
 void SelfTestSequence::Restore() {
+    restoring_ = true;
     SwitchAllOffIfAnyOn();
     if (saved_.attenuation != 0) Send(cmd::SetAttenuation(saved_.attenuation));
     for (int k = 1; k <= kEnableSwitchCount; ++k)
         if (driver_.Switches[k - 1] != saved_.enableSwitches[k - 1]) Send(cmd::ToggleEnableSwitch(k));
     if (!saved_.remote) Send(cmd::Local());
     saved_.restoreDue = false;
+    restoring_ = false;
 }
 
 // After an error the model may not match the instrument, so each part of the
@@ -257,6 +272,7 @@ void SelfTestSequence::Restore() {
 void SelfTestSequence::RestoreAfterError() noexcept {
     if (!saved_.restoreDue) return;
     saved_.restoreDue = false;
+    restoring_ = true;
     try {
         Send(cmd::ChannelStates());
         SwitchAllOffIfAnyOn();
