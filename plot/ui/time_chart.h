@@ -33,8 +33,10 @@ public:
     void SetAxisTitles(const QString& left, const QString& right);
     void SetTitle(const QString& title);
 
-    // Draws the lines from `from` to `to` with at most about two points per pixel
-    // of the chart's width; lines without a point there are left out of the legend.
+    // Draws the lines from `from` to `to` with at most about one point per pixel
+    // of the chart's width (the lowest and highest of every two pixels: the
+    // chart strokes every point it is given on each change, so more would only
+    // cost time); lines without a point there are left out of the legend.
     void Draw(const PlotData& data, PlotMillis from, PlotMillis to);
 
     // Points handed to line i by the last Draw.
