@@ -22,6 +22,10 @@ constexpr qint64 kMsPerDayInt = 86400000;
 constexpr qint64 kMsPerHour = 3600000;
 constexpr int kMinimumPoints = 200;
 
+// Ticks two minutes apart over ten minutes; a sixth of the span otherwise
+// (5 or 10 minutes, 1 or 4 hours).
+int TimeTicks(PlotMillis span) { return span <= 10 * 60 * 1000 ? 6 : 7; }
+
 // The axis format: seconds matter in a short span, the day in a long one.
 QString TimeFormat(PlotMillis span) {
     if (span <= kMsPerHour) return QStringLiteral("HH:mm:ss");
@@ -80,7 +84,6 @@ TimeChart::TimeChart(QWidget* parent, const char* name)
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
     chart_->addAxis(leftAxis_, Qt::AlignLeft);
     chart_->addAxis(rightAxis_, Qt::AlignRight);
-    timeAxis_->setTickCount(7);
     rightAxis_->hide();
 }
 
@@ -135,6 +138,7 @@ void TimeChart::Draw(const PlotData& data, PlotMillis from, PlotMillis to) {
         if (line.series->count() > 0) line.series->clear();
     const QString format = TimeFormat(to - from);
     if (timeAxis_->format() != format) timeAxis_->setFormat(format);
+    if (timeAxis_->tickCount() != TimeTicks(to - from)) timeAxis_->setTickCount(TimeTicks(to - from));
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(from + offset), QDateTime::fromMSecsSinceEpoch(to + offset));
     SetRange(leftAxis_, left);
     SetRange(rightAxis_, right);
