@@ -44,7 +44,7 @@ protected:
         form->Driver->Open("ttyUSB0");
         ASSERT_TRUE(form->Driver->DeviceValid);
         form->Driver->RemoteMode = true;
-        port.SetResponder([this](const std::string& line) -> FakeSerialPort::Reply {
+        port.SetResponder([](const std::string& line) -> FakeSerialPort::Reply {
             if (line == "UC?") return {"UC12525\r\n", 20};
             if (line == "UT") return {"UT1977\r\n", 20};  // 25 C, 11.9 mW (two digits under firmware 1.2)
             if (line.compare(0, 2, "UM") == 0) return {line + "2EE0\r\n", 20};  // 12000
