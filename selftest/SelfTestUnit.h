@@ -47,7 +47,6 @@ public:
     // back as after an error, and the report ends with kCancelledText.
     void CancelButtonClick();
     static constexpr char kCancelledText[] = "Self-test cancelled";
-    const SelfTestProgress& Progress() const { return progress_; }
 
     static constexpr char kInProgressText[] = "Selftest is in progress";
     // Offers the save dialog and writes the report as RTF to the file chosen.
