@@ -109,6 +109,7 @@ TMainForm::TMainForm(AppContext& context, QWidget* parent) : QWidget(parent), Co
     PollKind = 1;
 
     ConnectHandlers();
+    CreatePlotControls();
 }
 
 TMainForm::~TMainForm() {

@@ -6,6 +6,7 @@
 #include "timer_pause.h"
 #include "Usful.h"
 #include "driver/commands.h"
+#include "plot/plot_feed.h"
 #include "radio_group.h"
 #include "selftest/SelfTestUnit.h"
 
@@ -81,6 +82,7 @@ bool TMainForm::CollectReply() {
         return false;
     }
     Driver->HandleReply(line);
+    PlotReply(Plot, line, *Driver, Context.clock.Now());
     RefreshDisplay();
     return true;
 }

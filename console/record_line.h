@@ -3,6 +3,7 @@
 // layout and the file handling can be checked without a window.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,10 @@
 #include "platform/file_locations.h"  // kRecordFileName
 
 namespace qv {
+
+// The monitor rows recorded for every SLD, in their order on the line: "I_TEC",
+// "T_REAL", "I_REAL" and "IPD_REAL".
+inline constexpr std::array<int, 4> kRecordedMonitorRows{1, 5, 6, 7};
 
 // Asks the instrument for the four monitor values of every SLD and for the
 // temperature and output power, and returns the line, every field followed by
