@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-serialport-dev libgl-dev
   xvfb xauth imagemagick xdotool unrtf ccache
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()
