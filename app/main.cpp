@@ -11,8 +11,8 @@
 #include "console/qt_host.h"
 #include "console/system_locale.h"
 #include "platform/clock.h"
-#include "platform/posix_serial_port.h"
 #include "platform/program_dir.h"
+#include "platform/system_serial_port.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvantidel"));
 
-    qv::PosixSerialPort port;
+    qv::SystemSerialPort port;
     qv::SystemClock clock;
     qv::QtHost host;
     qv::QtDialogs dialogs;

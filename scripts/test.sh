@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and runs every test twice:
-# in the normal build and in the AddressSanitizer + UndefinedBehaviorSanitizer build.
+# in the normal build and in the AddressSanitizer + UndefinedBehaviorSanitizer build;
+# then the Windows build's tests under wine64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +18,5 @@ ctest --preset ci -j "$jobs"
 cmake --preset ci-asan >/dev/null
 cmake --build --preset ci-asan -j "$jobs"
 ctest --preset ci-asan -j "$jobs"
+
+bash scripts/windows_test.sh ci
