@@ -12,6 +12,7 @@ PACKAGES=(
   dpkg-dev desktop-file-utils appstream man-db
   # Stand-ins with the widths of the windows' designed fonts (Tahoma, Courier New).
   fonts-liberation2
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()

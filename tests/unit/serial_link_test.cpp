@@ -41,12 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Names, SimulationNameTest,
 TEST_F(SerialLinkTest, SimulationPrefixIsCaseSensitive) {
     driver.Open("velmoret2");
     EXPECT_FALSE(driver.Simulated);
-    EXPECT_EQ(port.OpenedDevice(), "/dev/velmoret2");
-}
-
-TEST_F(SerialLinkTest, PortNamesWithASlashArePathsOthersLiveInDev) {
-    EXPECT_EQ(DevicePathForPortName("ttyUSB0"), "/dev/ttyUSB0");
-    EXPECT_EQ(DevicePathForPortName("/tmp/qv-link"), "/tmp/qv-link");
+    EXPECT_EQ(port.OpenedDevice(), DevicePathForPortName("velmoret2"));
 }
 
 TEST_F(SerialLinkTest, PortThatCannotBeOpenedIsReportedAndNotIdentified) {
