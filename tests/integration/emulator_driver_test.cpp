@@ -310,13 +310,20 @@ TEST_F(EmulatorDriverTest, UnpluggedLineIsAnErrorOfGetLineNotACrash) {
 
     EXPECT_EQ(driver.GetLine(), "");
     EXPECT_NE(Log().find("GetLineErr "), std::string::npos) << Log();
-    driver.SendLine("UC?");  // the write fails and is only logged
+    EXPECT_NE(Log().find("Device lost on "), std::string::npos) << Log();
+    EXPECT_TRUE(driver.LinkLost);
+    EXPECT_EQ(driver.PortHandle, -1) << "the hung-up descriptor is released at once";
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(driver.RemoteMode);
+    EXPECT_EQ(modeChanged, 1);
+    driver.SendLine("UC?");
     EXPECT_EQ(driver.Query("UC?"), "");
     EXPECT_FALSE(driver.DeviceValid);
 
     emu->Control("replug");
     driver.Open(emu->LinkPath());
     EXPECT_TRUE(driver.DeviceValid) << "a new line behind the same port name";
+    EXPECT_FALSE(driver.LinkLost);
     EXPECT_EQ(driver.ChannelCount, 2);
 }
 
