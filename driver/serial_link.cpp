@@ -55,6 +55,8 @@ void TSLDriver::Open(const std::string& Name) {
     } else {
         Simulated = false;
         if (!port_.Open(DevicePathForPortName(Name))) {
+            // Reported once; the wait for the instrument tries again quietly.
+            LinkLost = true;
             host_.ShowMessage(OpenFailureMessage(Name, port_));
             return;
         }
@@ -137,11 +139,38 @@ void TSLDriver::LoseDevice() {
     PortHandle = -1;
     LinkLost = true;
     DeviceValid = false;
+    if (RemoteMode) RemoteBeforeLoss = true;  // a second loss before the return keeps the first state
     RemoteMode = false;
     ServiceMode = false;
     WriteLog("Device lost on " + PortName + ": " + reason);
     Raise(OnModeChanged);
     Raise(OnDeviceChanged);
+}
+
+bool TSLDriver::Reopen(const std::string& Name) {
+    if (Simulated || !LinkLost) return false;
+    if (!port_.Open(DevicePathForPortName(Name))) return false;
+    PortHandle = port_.Handle();
+    port_.DropDtr();
+    port_.DropRts();
+    port_.ReadSettings(SavedPortSettings);
+    PortSettings = port_.ProtocolSettings();
+    port_.ApplySettings(PortSettings);
+    staleBytesAtMs_.reset();
+    LinkLost = false;
+    ReadIdentification(std::string());
+    if (DeviceValid) {
+        WriteLog("Device back on " + Name);
+        return true;
+    }
+    // Nothing answered (yet): the port is given back so the next try starts afresh.
+    if (PortHandle != -1) {
+        port_.ApplySettings(SavedPortSettings);
+        port_.Close();
+        PortHandle = -1;
+    }
+    LinkLost = true;
+    return false;
 }
 
 // The trace log is a diagnostic aid: its failure must never stop control of the

@@ -79,6 +79,13 @@ public:
     // True from the moment the line hung up (the instrument was unplugged or
     // switched off) until a port is opened again.
     bool LinkLost = false;
+    // Whether the instrument was under remote control when its line was lost.
+    bool RemoteBeforeLoss = false;
+    // Tries the port quietly (no box, one log line on success) while the link is
+    // lost: opens it and asks "I". True when the instrument answered and was
+    // identified; otherwise the port is given back and the link stays lost.
+    // PortName stays the saved name whichever port answered.
+    bool Reopen(const std::string& Name);
 
     // --- command exchange and identification ---
     std::string Query(const std::string& Command);

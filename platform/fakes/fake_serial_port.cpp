@@ -38,6 +38,10 @@ bool FakeSerialPort::Open(const std::string& device) {
         lastError_ = failOpen;
         return false;
     }
+    if (std::find(absentDevices.begin(), absentDevices.end(), device) != absentDevices.end()) {
+        lastError_ = "No such file or directory";
+        return false;
+    }
     open_ = true;
     hangUp_ = false;
     hungUpSeen_ = false;

@@ -51,6 +51,7 @@ public:
 
     // --- failures ---
     std::string failOpen;        // non-empty: Open fails with this text
+    std::vector<std::string> absentDevices;  // Open of these fails: "No such file or directory"
     std::string failOpenAdvice;  // what the port adds to a failed Open
     std::string failStatus;      // non-empty: BytesWaiting fails with this text
     std::string failWrite;       // non-empty: Write fails with this text

@@ -3,6 +3,8 @@
 // Waits are generous bounds on conditions; no test asserts how long anything took.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/reconnect.h"
 #include "driver/uSLDriverUnit.h"
 #include "platform/fakes/recording_host.h"
 #include "platform/posix_serial_port.h"
@@ -326,6 +329,47 @@ TEST_F(EmulatorDriverTest, UnpluggedLineIsAnErrorOfGetLineNotACrash) {
     EXPECT_FALSE(driver.LinkLost);
     EXPECT_EQ(driver.ChannelCount, 2);
 }
+
+// The instrument comes back after a short and a long absence; the reconnect
+// finds it by itself. The waits are generous bounds, not measurements.
+class ComesBack : public EmulatorDriverTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ComesBack, AndIsIdentifiedAgainWithoutABox) {
+    OpenOn({"--model", "QVM-D", "--remote"});
+    driver.ErrorLogEnabled = true;
+    TReconnect reconnect(driver, clock, nullptr);
+    emu->Control("unplug");
+    driver.GetLine();
+    ASSERT_TRUE(driver.LinkLost);
+
+    const auto replugAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetParam());
+    bool replugged = false, back = false;
+    const auto giveUp = replugAt + std::chrono::seconds(20);
+    while (!back && std::chrono::steady_clock::now() < giveUp) {
+        if (!replugged && std::chrono::steady_clock::now() >= replugAt) {
+            emu->Control("replug");
+            replugged = true;
+        }
+        back = reconnect.Tick();
+        clock.Sleep(50);
+    }
+    ASSERT_TRUE(back) << Log();
+    EXPECT_TRUE(driver.DeviceValid);
+    EXPECT_EQ(driver.ChannelCount, 2);
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    const std::string log = Log();
+    EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 60)
+        << "the retries are not logged one by one: " << log;
+    EXPECT_NE(log.find("Device back on "), std::string::npos);
+    // Under remote control again, the routine queries are answered.
+    driver.HandleReply(driver.Query("MU"));
+    EXPECT_TRUE(driver.RemoteMode);
+    driver.Request("UC?");
+    EXPECT_TRUE(driver.DeviceValid);
+}
+
+INSTANTIATE_TEST_SUITE_P(After, ComesBack, ::testing::Values(500, 5000),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 TEST_F(EmulatorDriverTest, ReceivedLinesCarryMonotonicTimes) {
     OpenOn({"--remote"});
