@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app_context.h"
+#include "driver/reconnect.h"
 #include "driver/uSLDriverUnit.h"
 #include "platform/stop_request.h"
 #include "plot/plot_data.h"
@@ -112,6 +113,7 @@ public:
 
     AppContext& Context;
     std::unique_ptr<TSLDriver> Driver;
+    std::unique_ptr<TReconnect> Reconnect;
 
     // configuration, read at start-up
     bool ServiceView = false;
@@ -126,6 +128,7 @@ public:
     int ReplyWaitTicks = 0;
     int PollTicks = 0;
     bool TickRunning = false;  // a tick that arrives while one runs does nothing
+    void InstrumentReturned();
 
     // parameter recording: a step that arrives while one runs (or while its
     // error box is open) does nothing

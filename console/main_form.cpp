@@ -84,6 +84,7 @@ TMainForm::TMainForm(AppContext& context, QWidget* parent) : QWidget(parent), Co
     setObjectName(QStringLiteral("MainForm"));
     Driver = std::make_unique<TSLDriver>(context.port, context.clock, context.host, context.files.traceLog);
     Driver->FormatSettings = context.locale;
+    Reconnect = std::make_unique<TReconnect>(*Driver, context.clock, &context.portList);
     Driver->OnDeviceChanged = [this](TSLDriver&) { DeviceChanged(); };
     Driver->OnStatusChanged = [this](TSLDriver&) { StatusChanged(); };
     Driver->OnOpticalUnitChanged = [this](TSLDriver&) { OpticalUnitChanged(); };

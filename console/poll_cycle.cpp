@@ -41,6 +41,8 @@ void TMainForm::Timer1Timer() {
     TickRunning = true;
     OnExit tickOver([this] { TickRunning = false; });
 
+    if (Reconnect->Tick()) InstrumentReturned();
+    if (Driver->LinkLost) return;  // waiting for the instrument, quietly
     if (!Driver->DeviceValid) {
         Driver->ReadIdentification(std::string());
         if (!Driver->DeviceValid) return;
@@ -54,6 +56,17 @@ void TMainForm::Timer1Timer() {
     }
     if (SerialEntryRequested) EnterSerialNumber();
     ServeRequests();
+}
+
+// The session goes on as the operator had it: an instrument that was under remote
+// control is taken back into it (the optical unit is read again once it is).
+// Service mode needs the access code and is not entered by itself.
+void TMainForm::InstrumentReturned() {
+    AwaitingReply = false;
+    ReplyBuffer.clear();
+    ReplyWaitTicks = 0;
+    if (Driver->RemoteBeforeLoss) ModeToggleRequested = true;
+    Driver->RemoteBeforeLoss = false;
 }
 
 bool TMainForm::CollectReply() {

@@ -19,7 +19,8 @@ void AddField(std::string& line, const std::string& field) {
 
 std::string ReadRecordLine(TSLDriver& driver, TDateTime now) {
     const StopRequest never;
-    return *ReadRecordLine(driver, now, never);
+    // Without a stop only a lost instrument gives no line.
+    return ReadRecordLine(driver, now, never).value_or(std::string());
 }
 
 std::optional<std::string> ReadRecordLine(TSLDriver& driver, TDateTime now, const StopRequest& stop) {
@@ -32,7 +33,8 @@ std::optional<std::string> ReadRecordLine(TSLDriver& driver, TDateTime now, cons
     auto ask = [&](const std::string& command) {
         if (stop.Requested()) return false;
         driver.Request(command);
-        return !stop.Requested();
+        // An instrument lost during the step leaves nothing true to write.
+        return !stop.Requested() && !driver.LinkLost;
     };
     for (int n = 1; n <= channels; ++n) {
         for (int row : kRecordedMonitorRows) {

@@ -181,7 +181,10 @@ void TMainForm::DeviceChanged() {
         PendingCommand = cmd::AttenuationRefresh();
         LimitPanel->setFixedHeight((LimitTitleLabel->height() + 2) * 2 * (channels + 1) + 5);
     } else {
-        setWindowTitle("No valid device");
+        // A lost line is said as such: the program is waiting for the instrument.
+        setWindowTitle(driver.LinkLost
+                           ? Text("Instrument disconnected - waiting for it on " + driver.PortName)
+                           : QStringLiteral("No valid device"));
         SetShown({Panel6, Panel7}, false);
     }
     // Whatever was asked before this identification was asked of another device
