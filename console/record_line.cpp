@@ -18,9 +18,6 @@ namespace qv {
 
 namespace {
 
-// "I_TEC", "T_REAL", "I_REAL" and "IPD_REAL", in the order they are recorded.
-constexpr std::array<int, 4> kRecordedMonitorRows{1, 5, 6, 7};
-
 void AddField(std::string& line, const std::string& field) {
     line += field;
     line += ';';

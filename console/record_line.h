@@ -3,6 +3,7 @@
 // layout and the file handling can be checked without a window.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "driver/uSLDriverUnit.h"
@@ -11,6 +12,10 @@
 namespace qv {
 
 inline constexpr const char* kRecordFileName = "Quorvantidel.dat";
+
+// The monitor rows a line holds for every SLD, in its order: "I_TEC", "T_REAL",
+// "I_REAL" and "IPD_REAL".
+inline constexpr std::array<int, 4> kRecordedMonitorRows{1, 5, 6, 7};
 
 // Asks the instrument for the four monitor values of every SLD and for the
 // temperature and output power, and returns the line, every field followed by

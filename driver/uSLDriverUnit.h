@@ -72,6 +72,10 @@ public:
     // --- serial link and trace log ---
     void Open(const std::string& Name);
     void Close();
+    // Gives the port back as Close does, but leaves the instrument in the control
+    // mode it is in: a script that switched an SLD on under remote control means
+    // it to stay on.
+    void Release();
     void SendLine(const std::string& Line);
     std::string GetLine();
     void WriteLog(const std::string& Text);
@@ -143,6 +147,7 @@ private:
         if (event) event(*this);
     }
     bool FirmwareVersion1() const { return !FirmwareVersion.empty() && FirmwareVersion[0] == '1'; }
+    void CloseLink(bool returnToLocal);
     void DecodeIdentification(const std::string& Reply);
     void LogParametrFailure(const std::string& Reply) noexcept;
 

@@ -34,29 +34,39 @@ void SelfTestSequence::Run() {
     }
 }
 
+void SelfTestSequence::StepBoundary() const {
+    if (StopRequested && StopRequested()) throw SelfTestStopped();
+}
+
 int SelfTestSequence::ChannelCount() const { return std::clamp(driver_.ChannelCount, 0, 4); }
 
 void SelfTestSequence::RunSteps() {
     report_.Reset();
     report_.Append(DateTimeToStr(clock_.Now(), driver_.FormatSettings));
     Identify();
+    StepBoundary();
     if (TakeRemoteControl()) {
         saved_.restoreDue = true;
+        StepBoundary();
         Send(cmd::StatusQuery());
         for (int k = 0; k < kEnableSwitchCount; ++k) saved_.enableSwitches[k] = driver_.Switches[k];
         saved_.switchesKnown = true;
         Send(cmd::ChannelStates());
         SwitchAllOffIfAnyOn();
         DeactivateChannels();
+        StepBoundary();
         ReportOpticalUnit();
         ReportServiceParameters();
+        StepBoundary();
         ReportPowerLimit();
         ReportAttenuation();
         ReportMeasuredParameters();
         report_.Append(std::string());
         StabiliseChannels();
+        StepBoundary();
         if (driver_.OpticalUnit.Attenuator) Send(cmd::SetAttenuation(0));
         MeasureSingleChannels();
+        StepBoundary();
         MeasureAllChannels();
         Restore();
     }
@@ -109,6 +119,7 @@ void SelfTestSequence::ReportOpticalUnit() {
 void SelfTestSequence::ReportServiceParameters() {
     report_.StartBlock(kServiceBlockRows);
     for (int n = 1; n <= ChannelCount(); ++n) {
+        StepBoundary();
         const auto& table = driver_.Channel(n).ServiceTable;
         report_.AddCell(0, "Module " + N(n) + " parameters:");
         Send(cmd::ServiceParameter(n, 0));
@@ -148,6 +159,7 @@ std::string SelfTestSequence::MonitorLine(int n, int j) const {
 void SelfTestSequence::ReportMeasuredParameters() {
     report_.StartBlock(kMeasuredBlockRows);
     for (int n = 1; n <= ChannelCount(); ++n) {
+        StepBoundary();
         report_.AddCell(0, "Module " + N(n) + " real data:");
         for (int j = 1; j <= kMonitorRows; ++j) {
             Send(cmd::MonitorParameter(n, j));
@@ -158,6 +170,7 @@ void SelfTestSequence::ReportMeasuredParameters() {
 
 void SelfTestSequence::StabiliseChannels() {
     for (int n = 1; n <= ChannelCount(); ++n) {
+        StepBoundary();
         const TSLDChannel& ch = driver_.Channel(n);
         const int seconds = WaitForStableTemperature(n);
         stabilisationSeconds_[static_cast<std::size_t>(n - 1)] = seconds;
@@ -186,6 +199,7 @@ int SelfTestSequence::WaitForStableTemperature(int n) {
         const TDateTime cycleStart = clock_.Now();
         const int elapsed = static_cast<int>(SecondsBetween(activated, cycleStart));
         do {
+            StepBoundary();
             Send(cmd::ChannelStates());
         } while (ch.TemperatureStable && SecondsBetween(cycleStart, clock_.Now()) < kStableSpanSeconds);
         if (ch.TemperatureStable || ch.TecError || elapsed >= kStabilisationLimitSeconds) return elapsed;
@@ -199,6 +213,7 @@ std::string SelfTestSequence::OutputPowerLine() const {
 void SelfTestSequence::MeasureSingleChannels() {
     report_.StartBlock(kSingleChannelBlockRows);
     for (int n = 1; n <= ChannelCount(); ++n) {
+        StepBoundary();
         if (!driver_.Channel(n).Enabled) {
             // Empty cells keep the later channels' columns aligned.
             report_.AddCell(0, "SLD" + N(n) + " disabled");

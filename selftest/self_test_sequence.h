@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "driver/uSLDriverUnit.h"
@@ -14,6 +15,12 @@
 #include "report_document.h"
 
 namespace qv {
+
+// Raised out of a run that was asked to stop, once the instrument is put back.
+class SelfTestStopped : public std::runtime_error {
+public:
+    SelfTestStopped() : std::runtime_error("The self-test was stopped") {}
+};
 
 class SelfTestSequence {
 public:
@@ -25,6 +32,12 @@ public:
     // leaves, the instrument is put back as far as what was saved allows, and the
     // error goes on to the caller.
     void Run();
+
+    // Asked at every step boundary: between the steps, between the channels of a
+    // step and between the polls of a temperature wait. True ends the run there
+    // the way an error does: the instrument is put back, no report is saved, and
+    // SelfTestStopped goes on to the caller.
+    std::function<bool()> StopRequested;
 
     static constexpr int kSwitchOnSettleMs = 500;
     static constexpr int kStableSpanSeconds = 5;
@@ -59,6 +72,7 @@ private:
     void RestoreAfterError() noexcept;
     void SwitchAllOffIfAnyOn();
 
+    void StepBoundary() const;
     int ChannelCount() const;
     void Send(const std::string& command) { driver_.Request(command); }
     void Wait(int ms) { clock_.Sleep(ms); }

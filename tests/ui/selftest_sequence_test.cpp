@@ -328,6 +328,50 @@ TEST_F(SelfTestErrorTest, FailingSaveComesAfterTheRestoring) {
     EXPECT_FALSE(instrument->remote);
 }
 
+// A stop asked for once the sequence has sent `after`: the step under way ends,
+// then the instrument is put back as after an error.
+struct StopCase {
+    const char* name;
+    const char* after;
+    Lines thenSent;
+};
+
+class SelfTestStopTest : public SelfTestSequenceTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(SelfTestStopTest, EndsAtTheNextStepBoundaryAndPutsTheInstrumentBack) {
+    ConnectFourSldInstrument();
+    SelfTestSequence sequence(driver, clock, report, [this] { ++saveOffers; });
+    sequence.StopRequested = [this] {
+        const Lines written = port.WrittenLines();
+        return std::find(written.begin(), written.end(), GetParam().after) != written.end();
+    };
+    EXPECT_THROW(sequence.Run(), SelfTestStopped);
+    EXPECT_EQ(saveOffers, 0);
+
+    const Lines written = port.WrittenLines();
+    const auto stop = std::find(written.begin(), written.end(), GetParam().after);
+    ASSERT_NE(stop, written.end());
+    EXPECT_THAT(Lines(stop + 1, written.end()), ElementsAreArray(GetParam().thenSent));
+    // Found: local, SLD 1 and 3 enabled, attenuation 3.
+    EXPECT_FALSE(instrument->remote);
+    EXPECT_EQ(instrument->switches, 0x85);
+    EXPECT_EQ(instrument->attenuation, 3);
+    EXPECT_FALSE(instrument->AnyOutputOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, SelfTestStopTest,
+    ::testing::Values(
+        // The rest of SLD 1's service parameters; the attenuation was not read yet.
+        StopCase{"BetweenTheChannelsOfAStep", "UP13",
+                 Lines{"UP14", "UP15", "UP16", "UP19", "UC?", "US?", "US1", "US3", "ML"}},
+        // SLD 2 was activated for its wait; SLD 1 passed and stays activated until put back.
+        StopCase{"InATemperatureWait", "US2", Lines{"UC?", "UA3", "US?", "US2", "US3", "ML"}},
+        // SLD 1's measurement with its output on runs to its end, output off again.
+        StopCase{"AfterASingleMeasurement", "UC1",
+                 Lines{"UT"} + MonitorQueries(1) + Lines{"UC?", "UC1", "UC?", "UA3", "US?", "US3", "US4", "ML"}}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
 TEST_F(SelfTestSequenceTest, RestartedRunStartsANewReport) {
     Connect(1, false, true);
     RunSequence();

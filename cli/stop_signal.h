@@ -1,0 +1,19 @@
+// Ctrl+C and SIGTERM ask the running command to stop at its next safe point;
+// a second one ends the program at once, the usual way out of a program that
+// seems stuck.
+#pragma once
+
+namespace qv::cli {
+
+// Installs the handlers; standard output and error going away (a closed pipe)
+// then shows as a write error instead of ending the program.
+void InstallStopHandlers();
+
+// The signal that asked to stop, or 0.
+int StopSignal();
+inline bool StopRequested() { return StopSignal() != 0; }
+
+// Waits up to ms milliseconds; returns early, with true, when a stop is asked for.
+bool WaitOrStop(int ms);
+
+}  // namespace qv::cli
