@@ -1,11 +1,12 @@
 #include "close_on_signal.h"
 
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "console/MainUnit.h"
 
 namespace qv {
 
@@ -21,14 +22,14 @@ void OnSignal(int) {
 
 }  // namespace
 
-void CloseOnTerminationSignals(QWidget& window) {
+void CloseOnTerminationSignals(TMainForm& window) {
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char buffer[16];
         while (::read(g_pipe[0], buffer, sizeof buffer) > 0) {
         }
-        window.close();
+        window.TerminationRequested();
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;

@@ -2,11 +2,12 @@
 // handed back to local control and the window state is saved before the end.
 #pragma once
 
-class QWidget;
-
 namespace qv {
 
-// Installs the handlers; a signal then closes window from the event loop.
-void CloseOnTerminationSignals(QWidget& window);
+class TMainForm;
+
+// Installs the handlers; a signal then reaches the window's TerminationRequested
+// from the event loop.
+void CloseOnTerminationSignals(TMainForm& window);
 
 }  // namespace qv

@@ -257,7 +257,8 @@ Exit status:
        supported instrument
   4    no answer from the instrument
   5    a file named on the command line cannot be written
-  130  stopped by Ctrl+C (143 by SIGTERM) before the command was done
+  130  stopped by Ctrl+C (143 by SIGTERM) before the command was done;
+       status --watch and record end with 0
 )";
 }
 

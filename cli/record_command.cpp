@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "commands.h"
 #include "console/record_line.h"
@@ -75,17 +76,19 @@ int RunRecord(CommandContext& c) {
     int lost = 0;
     for (;;) {
         const TDateTime now = session.Time().Now();
-        std::string line;
+        std::optional<std::string> line;
         try {
-            line = ReadRecordLine(driver, now);
+            line = ReadRecordLine(driver, now, SignalStopRequest());
         } catch (const EConvertError& e) {
             session.CheckLink();
             throw Failure(kPortError, std::string("Unreadable reply from the instrument: ") + e.what());
         }
-        // A line of values the instrument did not send is not written.
+        // A line of values the instrument did not send is not written, nor is one
+        // that Ctrl+C cut short.
         session.CheckLink();
+        if (!line) break;
         try {
-            if (!sink.Write(c.options.csv ? CsvLine(line, IsoDateTime(now)) : line)) return kDone;
+            if (!sink.Write(c.options.csv ? CsvLine(*line, IsoDateTime(now)) : *line)) return kDone;
         } catch (const EInOutError& e) {
             Complain(std::string(e.what()) + "\n");
             ++lost;

@@ -74,17 +74,17 @@ int RunSelfTest(CommandContext& c) {
     SelfTestProgress progress(driver.ChannelCount, ::isatty(STDERR_FILENO) == 1, Complain);
     report.OnLineChanged = [&](std::size_t line) { progress.LineChanged(report.Lines()[line]); };
     session.Messages().onProcessMessages = [&] { progress.Tick(); };
-    SelfTestSequence sequence(driver, session.Time(), report, [&] {
+    const auto save = [&] {
         SaveRtfFile(rtfPath, report.Lines());
         if (!c.options.textPath.empty()) SaveTextReport(c.options.textPath, report.Lines());
-    });
-    sequence.StopRequested = [] { return StopRequested(); };
+    };
+    SelfTestSequence sequence(driver, session.Time(), report, save, &SignalStopRequest());
     progress.Start();
     try {
-        sequence.Run();
-    } catch (const SelfTestStopped&) {
-        progress.Finish();
-        throw Failure(StoppedBySignal(StopSignal()), "Self-test stopped; the instrument was put back, no report saved");
+        if (sequence.Run() == SelfTestSequence::Outcome::Stopped) {
+            progress.Finish();
+            throw Failure(StoppedBySignal(StopSignal()), "Self-test stopped; the instrument was put back, no report saved");
+        }
     } catch (const EInOutError& e) {
         progress.Finish();
         throw Failure(kFileError, e.what());

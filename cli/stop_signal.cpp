@@ -13,11 +13,13 @@ namespace qv::cli {
 namespace {
 
 volatile sig_atomic_t gStopSignal = 0;
+StopRequest gStopRequest;
 int gWakePipe[2] = {-1, -1};
 
 void OnStopSignal(int signal) {
     const int savedErrno = errno;
     gStopSignal = signal;
+    gStopRequest.Request();
     if (gWakePipe[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t n = ::write(gWakePipe[1], &byte, 1);
@@ -41,6 +43,8 @@ void InstallStopHandlers() {
 }
 
 int StopSignal() { return gStopSignal; }
+
+const StopRequest& SignalStopRequest() { return gStopRequest; }
 
 bool WaitOrStop(int ms) {
     using Clock = std::chrono::steady_clock;

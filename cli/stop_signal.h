@@ -3,6 +3,8 @@
 // seems stuck.
 #pragma once
 
+#include "platform/stop_request.h"
+
 namespace qv::cli {
 
 // Installs the handlers; standard output and error going away (a closed pipe)
@@ -12,6 +14,10 @@ void InstallStopHandlers();
 // The signal that asked to stop, or 0.
 int StopSignal();
 inline bool StopRequested() { return StopSignal() != 0; }
+
+// The same as the request the self-test sequence and the record line ask
+// before each exchange.
+const StopRequest& SignalStopRequest();
 
 // Waits up to ms milliseconds; returns early, with true, when a stop is asked for.
 bool WaitOrStop(int ms);

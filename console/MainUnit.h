@@ -11,6 +11,7 @@
 
 #include "app_context.h"
 #include "driver/uSLDriverUnit.h"
+#include "platform/stop_request.h"
 
 class QCheckBox;
 class QLabel;
@@ -48,6 +49,13 @@ public:
     // --- start-up and shutdown (main_form.cpp) ---
     void FormShow();
     void FormClose();
+    // SIGINT and SIGTERM: the window closes the normal way. A self-test run is
+    // asked to stop first and the window closes once it has put the instrument
+    // back; a recording step is stopped as by any close request (closeEvent).
+    void TerminationRequested();
+    // A close request waits while a self-test run or the exchanges of a recording
+    // step go on, and is carried out by the step that held it, when it is over.
+    bool CloseHeld = false;
 
     // --- poll cycle (poll_cycle.cpp) ---
     void Timer1Timer();
@@ -113,6 +121,10 @@ public:
     // parameter recording: a step that arrives while one runs (or while its
     // error box is open) does nothing
     bool RecordingStepRunning = false;
+    // A close request during the step's exchanges stops the step after the
+    // exchange in flight; no line is written from the values it has so far.
+    bool RecordingExchangesRunning = false;
+    StopRequest RecordingStop;
 
     // request fields, in the order the poll cycle serves them
     bool SelfTestRequested = false;
@@ -202,6 +214,7 @@ private:
     std::string RoutineQuery(int kind) const;  // empty: nothing to ask for
     void IdleTick();
     void LayOutView();      // the user or the service view, by ServiceView
+    bool HoldClose();       // true when a close request must not be carried out now
     std::string SavedPortName();
     void ConnectHandlers();
     bool shownOnce_ = false;

@@ -18,6 +18,7 @@
 #include "make_control.h"
 #include "platform/ini_file.h"
 #include "radio_group.h"
+#include "selftest/SelfTestUnit.h"
 #include "settings/SettingsUnit.h"
 #include "shape.h"
 
@@ -344,7 +345,39 @@ void TMainForm::showEvent(QShowEvent* event) {
     Guarded(Context.dialogs, [this] { FormShow(); });
 }
 
+void TMainForm::TerminationRequested() {
+    if (SelfTestForm && SelfTestForm->Running()) {
+        CloseHeld = true;
+        SelfTestForm->RequestStop();
+        return;
+    }
+    close();
+}
+
+// Closing sends "ML" and gives the port back: in the middle of a self-test that
+// would leave the instrument changed and the run going on against a closed port,
+// and in the middle of a recording step it would leave the step asking a closed
+// port for values.
+bool TMainForm::HoldClose() {
+    if (SelfTestForm && SelfTestForm->Running()) {
+        // Refused; a close already held for the run's end needs no notice.
+        if (!CloseHeld) Guarded(Context.dialogs, [this] { Context.dialogs.ShowMessage(TSelfTestForm::kInProgressText); });
+        return true;
+    }
+    if (RecordingExchangesRunning) {
+        CloseHeld = true;
+        RecordingStop.Request();
+        return true;
+    }
+    return false;
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (HoldClose()) {
+        event->ignore();
+        return;
+    }
+    CloseHeld = false;
     Guarded(Context.dialogs, [this] { FormClose(); });
     QWidget::closeEvent(event);
 }

@@ -46,6 +46,11 @@ void TMainForm::Timer1Timer() {
     }
     if (AwaitingReply && !CollectReply()) return;
     if (SelfTestRequested) RunSelfTest();
+    if (CloseHeld) {
+        // The run has stopped and put the instrument back: nothing more goes out.
+        close();
+        return;
+    }
     if (SerialEntryRequested) EnterSerialNumber();
     ServeRequests();
 }

@@ -76,17 +76,29 @@ void TakeBack(int fd, off_t size) {
 }  // namespace
 
 std::string ReadRecordLine(TSLDriver& driver, TDateTime now) {
+    const StopRequest never;
+    return *ReadRecordLine(driver, now, never);
+}
+
+std::optional<std::string> ReadRecordLine(TSLDriver& driver, TDateTime now, const StopRequest& stop) {
     const Locale& locale = driver.FormatSettings;
     std::string line;
     AddField(line, DateTimeToStr(now, locale));
     const int channels = std::clamp(driver.ChannelCount, 0, 4);
+    // A stop requested during the last exchange drops the line as well: a stopped
+    // step writes nothing, however far it got.
+    auto ask = [&](const std::string& command) {
+        if (stop.Requested()) return false;
+        driver.Request(command);
+        return !stop.Requested();
+    };
     for (int n = 1; n <= channels; ++n) {
         for (int row : kRecordedMonitorRows) {
-            driver.Request(cmd::MonitorParameter(n, row));
+            if (!ask(cmd::MonitorParameter(n, row))) return std::nullopt;
             AddField(line, driver.FormatParametr(n, row, false));
         }
     }
-    driver.Request(cmd::TemperatureAndPower());
+    if (!ask(cmd::TemperatureAndPower())) return std::nullopt;
     AddField(line, FormatFixed1(driver.OutputPower, locale));
     AddField(line, FormatInt(driver.Temperature));
     return line;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "driver/uSLDriverUnit.h"
 #include "platform/datetime.h"
+#include "platform/stop_request.h"
 
 namespace qv {
 
@@ -22,6 +24,10 @@ inline constexpr std::array<int, 4> kRecordedMonitorRows{1, 5, 6, 7};
 // ";" and no line end. Numbers and the time use the driver's locale. A reply that
 // cannot be converted raises out of here before the line is complete.
 std::string ReadRecordLine(TSLDriver& driver, TDateTime now);
+// The same, asking the stop request around each exchange: once a stop is
+// requested the reading ends after the exchange in flight and nothing is
+// returned, since a line must hold only values read for it.
+std::optional<std::string> ReadRecordLine(TSLDriver& driver, TDateTime now, const StopRequest& stop);
 
 // Appends the line and CR LF to the file, creating it when absent. A failure
 // (the file cannot be opened, is locked by another program, or the disk fills

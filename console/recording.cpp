@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 
 #include "MainUnit.h"
 #include "timer_pause.h"
@@ -61,12 +62,19 @@ void AbandonOutstandingReply(TMainForm& form) {
     form.ReplyWaitTicks = 0;
 }
 
-void RecordOneLine(TMainForm& form) {
+// Nothing when the device is lost or a close request stopped the reading.
+std::optional<std::string> ReadOneLine(TMainForm& form) {
     TimerPause pause(*form.Timer1);
     if (form.AwaitingReply) AbandonOutstandingReply(form);
-    if (!form.Driver->DeviceValid) return;
-    const std::string line = ReadRecordLine(*form.Driver, form.Context.clock.Now());
-    AppendRecordLine(form.Context.programDir + kRecordFileName, line);
+    if (!form.Driver->DeviceValid) return std::nullopt;
+    FlagSet exchanges(form.RecordingExchangesRunning);
+    form.RecordingStop.Clear();
+    return ReadRecordLine(*form.Driver, form.Context.clock.Now(), form.RecordingStop);
+}
+
+void RecordOneLine(TMainForm& form) {
+    if (const std::optional<std::string> line = ReadOneLine(form))
+        AppendRecordLine(form.Context.programDir + kRecordFileName, *line);
 }
 
 }  // namespace
@@ -94,10 +102,13 @@ void TMainForm::Timer3Timer() {
     // The link carries one exchange at a time: no step inside a poll tick, inside
     // a blocking step that has stopped the poll cycle, or inside another step.
     if (RecordingStepRunning || TickRunning || !Timer1->isActive()) return;
-    FlagSet running(RecordingStepRunning);
-    // The error box opens with the poll cycle running again and this flag still
-    // set, so a failing file does not stack up one box per interval.
-    Guarded(Context.dialogs, [this] { RecordOneLine(*this); });
+    {
+        FlagSet running(RecordingStepRunning);
+        // The error box opens with the poll cycle running again and this flag still
+        // set, so a failing file does not stack up one box per interval.
+        Guarded(Context.dialogs, [this] { RecordOneLine(*this); });
+    }
+    if (CloseHeld) close();
 }
 
 }  // namespace qv

@@ -99,13 +99,20 @@ void TSelfTestForm::ShowLine(std::size_t line) {
 void TSelfTestForm::Button1Click() {
     if (running_) return;
     TestFinished = false;
-    Guarded(context_.dialogs, [this] {
+    stop_.Clear();
+    {
         RunScope scope(running_, RichEdit1);
-        if (!Driver) throw std::logic_error("The self-test has no instrument driver");
-        SelfTestSequence sequence(*Driver, context_.clock, report_, [this] { SaveReport(); });
-        sequence.Run();
-    });
+        Guarded(context_.dialogs, [this] {
+            if (!Driver) throw std::logic_error("The self-test has no instrument driver");
+            SelfTestSequence sequence(*Driver, context_.clock, report_, [this] { SaveReport(); }, &stop_);
+            sequence.Run();
+        });
+    }
     TestFinished = true;
+}
+
+void TSelfTestForm::RequestStop() {
+    if (running_) stop_.Request();
 }
 
 void TSelfTestForm::SaveReport() {
@@ -118,7 +125,7 @@ void TSelfTestForm::SaveReport() {
 void TSelfTestForm::FormCloseQuery(bool& CanClose) {
     if (TestFinished) return;
     CanClose = false;
-    context_.dialogs.ShowMessage("Selftest is in progress");
+    context_.dialogs.ShowMessage(kInProgressText);
 }
 
 void TSelfTestForm::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/app_context.h"
+#include "platform/stop_request.h"
 #include "report_document.h"
 
 class QCloseEvent;
@@ -28,8 +29,17 @@ public:
     // Runs the whole self-test and its save dialog; returns when they are over.
     // Never raises: an error that ends the run is shown in the error box.
     void Button1Click();
+    // True from the start of Button1Click until it returns, its error box and save
+    // dialog included.
+    bool Running() const { return running_; }
+    // Asks the run that is going on to stop after the exchange in flight: the
+    // instrument is put back as it was found and the save dialog is not offered.
+    // Does nothing when no run is going on.
+    void RequestStop();
     // The close guard: refuses while a run is going on.
     void FormCloseQuery(bool& CanClose);
+
+    static constexpr char kInProgressText[] = "Selftest is in progress";
     // Offers the save dialog and writes the report as RTF to the file chosen.
     void SaveReport();
 
@@ -51,6 +61,7 @@ private:
     AppContext& context_;
     ReportDocument report_;
     bool running_ = false;
+    StopRequest stop_;
 };
 
 }  // namespace qv

@@ -15,27 +15,35 @@ constexpr int kMonitorRows = 8;
 constexpr int kCurrentLimitRow = 10;
 constexpr int kEnableSwitchCount = 4;  // the switches compared at the end, whatever the channel count
 
+// Thrown at the exchange after a stop was requested; ends the run like an error.
+struct RunStopped {};
+
 std::string N(long long value) { return FormatInt(value); }
 std::string Installed(bool fitted) { return fitted ? " installed" : " not installed"; }
 }  // namespace
 
 SelfTestSequence::SelfTestSequence(TSLDriver& driver, Clock& clock, ReportDocument& report,
-                                   std::function<void()> save)
-    : driver_(driver), clock_(clock), report_(report), save_(std::move(save)) {}
+                                   std::function<void()> save, const StopRequest* stop)
+    : driver_(driver), clock_(clock), report_(report), save_(std::move(save)), stop_(stop) {}
 
-void SelfTestSequence::Run() {
+SelfTestSequence::Outcome SelfTestSequence::Run() {
     saved_ = Saved{};
     stabilisationSeconds_ = {};
+    restoring_ = false;
     try {
         RunSteps();
+    } catch (const RunStopped&) {
+        RestoreAfterError();
+        return Outcome::Stopped;
     } catch (...) {
         RestoreAfterError();
         throw;
     }
+    return Outcome::Finished;
 }
 
-void SelfTestSequence::StepBoundary() const {
-    if (StopRequested && StopRequested()) throw SelfTestStopped();
+void SelfTestSequence::StopIfRequested() const {
+    if (stop_ && !restoring_ && stop_->Requested()) throw RunStopped{};
 }
 
 int SelfTestSequence::ChannelCount() const { return std::clamp(driver_.ChannelCount, 0, 4); }
@@ -44,32 +52,27 @@ void SelfTestSequence::RunSteps() {
     report_.Reset();
     report_.Append(DateTimeToStr(clock_.Now(), driver_.FormatSettings));
     Identify();
-    StepBoundary();
     if (TakeRemoteControl()) {
         saved_.restoreDue = true;
-        StepBoundary();
         Send(cmd::StatusQuery());
         for (int k = 0; k < kEnableSwitchCount; ++k) saved_.enableSwitches[k] = driver_.Switches[k];
         saved_.switchesKnown = true;
         Send(cmd::ChannelStates());
         SwitchAllOffIfAnyOn();
         DeactivateChannels();
-        StepBoundary();
         ReportOpticalUnit();
         ReportServiceParameters();
-        StepBoundary();
         ReportPowerLimit();
         ReportAttenuation();
         ReportMeasuredParameters();
         report_.Append(std::string());
         StabiliseChannels();
-        StepBoundary();
         if (driver_.OpticalUnit.Attenuator) Send(cmd::SetAttenuation(0));
         MeasureSingleChannels();
-        StepBoundary();
         MeasureAllChannels();
         Restore();
     }
+    StopIfRequested();
     if (save_) save_();
 }
 
@@ -119,7 +122,6 @@ void SelfTestSequence::ReportOpticalUnit() {
 void SelfTestSequence::ReportServiceParameters() {
     report_.StartBlock(kServiceBlockRows);
     for (int n = 1; n <= ChannelCount(); ++n) {
-        StepBoundary();
         const auto& table = driver_.Channel(n).ServiceTable;
         report_.AddCell(0, "Module " + N(n) + " parameters:");
         Send(cmd::ServiceParameter(n, 0));
@@ -159,7 +161,6 @@ std::string SelfTestSequence::MonitorLine(int n, int j) const {
 void SelfTestSequence::ReportMeasuredParameters() {
     report_.StartBlock(kMeasuredBlockRows);
     for (int n = 1; n <= ChannelCount(); ++n) {
-        StepBoundary();
         report_.AddCell(0, "Module " + N(n) + " real data:");
         for (int j = 1; j <= kMonitorRows; ++j) {
             Send(cmd::MonitorParameter(n, j));
@@ -170,7 +171,6 @@ void SelfTestSequence::ReportMeasuredParameters() {
 
 void SelfTestSequence::StabiliseChannels() {
     for (int n = 1; n <= ChannelCount(); ++n) {
-        StepBoundary();
         const TSLDChannel& ch = driver_.Channel(n);
         const int seconds = WaitForStableTemperature(n);
         stabilisationSeconds_[static_cast<std::size_t>(n - 1)] = seconds;
@@ -199,7 +199,6 @@ int SelfTestSequence::WaitForStableTemperature(int n) {
         const TDateTime cycleStart = clock_.Now();
         const int elapsed = static_cast<int>(SecondsBetween(activated, cycleStart));
         do {
-            StepBoundary();
             Send(cmd::ChannelStates());
         } while (ch.TemperatureStable && SecondsBetween(cycleStart, clock_.Now()) < kStableSpanSeconds);
         if (ch.TemperatureStable || ch.TecError || elapsed >= kStabilisationLimitSeconds) return elapsed;
@@ -213,7 +212,6 @@ std::string SelfTestSequence::OutputPowerLine() const {
 void SelfTestSequence::MeasureSingleChannels() {
     report_.StartBlock(kSingleChannelBlockRows);
     for (int n = 1; n <= ChannelCount(); ++n) {
-        StepBoundary();
         if (!driver_.Channel(n).Enabled) {
             // Empty cells keep the later channels' columns aligned.
             report_.AddCell(0, "SLD" + N(n) + " disabled");
@@ -258,12 +256,14 @@ void SelfTestSequence::MeasureAllChannels() {
 }
 
 void SelfTestSequence::Restore() {
+    restoring_ = true;
     SwitchAllOffIfAnyOn();
     if (saved_.attenuation != 0) Send(cmd::SetAttenuation(saved_.attenuation));
     for (int k = 1; k <= kEnableSwitchCount; ++k)
         if (driver_.Switches[k - 1] != saved_.enableSwitches[k - 1]) Send(cmd::ToggleEnableSwitch(k));
     if (!saved_.remote) Send(cmd::Local());
     saved_.restoreDue = false;
+    restoring_ = false;
 }
 
 // After an error the model may not match the instrument, so each part of the
@@ -272,6 +272,7 @@ void SelfTestSequence::Restore() {
 void SelfTestSequence::RestoreAfterError() noexcept {
     if (!saved_.restoreDue) return;
     saved_.restoreDue = false;
+    restoring_ = true;
     try {
         Send(cmd::ChannelStates());
         SwitchAllOffIfAnyOn();

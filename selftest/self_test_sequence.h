@@ -7,37 +7,35 @@
 
 #include <array>
 #include <functional>
-#include <stdexcept>
 #include <string>
 
 #include "driver/uSLDriverUnit.h"
 #include "platform/clock.h"
+#include "platform/stop_request.h"
 #include "report_document.h"
 
 namespace qv {
 
-// Raised out of a run that was asked to stop, once the instrument is put back.
-class SelfTestStopped : public std::runtime_error {
-public:
-    SelfTestStopped() : std::runtime_error("The self-test was stopped") {}
-};
-
 class SelfTestSequence {
 public:
     // `save` offers the save dialog and writes the report when a file is chosen.
-    SelfTestSequence(TSLDriver& driver, Clock& clock, ReportDocument& report, std::function<void()> save);
+    // `stop`, when given, is asked before every exchange of the run (see Run).
+    SelfTestSequence(TSLDriver& driver, Clock& clock, ReportDocument& report, std::function<void()> save,
+                     const StopRequest* stop = nullptr);
+
+    enum class Outcome {
+        Finished,  // to the end, the save dialog included ("USB mode failed" too)
+        Stopped,   // ended early by the stop request
+    };
 
     // Runs the whole sequence. An error raised inside a step (a reply that cannot
     // be decoded, a report file that cannot be written) ends the run: before it
     // leaves, the instrument is put back as far as what was saved allows, and the
-    // error goes on to the caller.
-    void Run();
-
-    // Asked at every step boundary: between the steps, between the channels of a
-    // step and between the polls of a temperature wait. True ends the run there
-    // the way an error does: the instrument is put back, no report is saved, and
-    // SelfTestStopped goes on to the caller.
-    std::function<bool()> StopRequested;
+    // error goes on to the caller. A stop request ends the run the same way at the
+    // next exchange, after the one in flight: the instrument is put back, the save
+    // dialog is not offered and the report keeps what was found so far. Once the
+    // putting back has begun it runs to its end whatever is requested.
+    Outcome Run();
 
     static constexpr int kSwitchOnSettleMs = 500;
     static constexpr int kStableSpanSeconds = 5;
@@ -70,11 +68,14 @@ private:
     void MeasureAllChannels();
     void Restore();
     void RestoreAfterError() noexcept;
+    void StopIfRequested() const;
     void SwitchAllOffIfAnyOn();
 
-    void StepBoundary() const;
     int ChannelCount() const;
-    void Send(const std::string& command) { driver_.Request(command); }
+    void Send(const std::string& command) {
+        StopIfRequested();
+        driver_.Request(command);
+    }
     void Wait(int ms) { clock_.Sleep(ms); }
     std::string MonitorLine(int n, int j) const;
     std::string OutputPowerLine() const;
@@ -83,6 +84,8 @@ private:
     Clock& clock_;
     ReportDocument& report_;
     std::function<void()> save_;
+    const StopRequest* stop_;
+    bool restoring_ = false;  // the putting back is not cut short by a stop
     Saved saved_;
     std::array<int, 4> stabilisationSeconds_{};
 };

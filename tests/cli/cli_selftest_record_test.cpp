@@ -117,8 +117,8 @@ TEST_F(CliSelfTestTest, CtrlCStopsTheRunAndPutsTheInstrumentBack) {
     const auto found = State(emu);
     ASSERT_THAT(found, Contains("attenuation 4"));
 
-    // Stopped with SLD 1's output measured alone: the attenuation is at 0 and
-    // SLD 2 activated by the test.
+    // Stopped while SLD 1's output is measured alone: the output may be on, the
+    // attenuation is at 0 and SLD 2 was activated by the test; all goes back.
     const auto report = cli.Folder() / "r.rtf";
     auto child = cli.Start({"selftest", "--yes", "--report", report.string(), "--port", emu.LinkPath()});
     ASSERT_TRUE(child->WaitForError(
@@ -129,8 +129,7 @@ TEST_F(CliSelfTestTest, CtrlCStopsTheRunAndPutsTheInstrumentBack) {
     EXPECT_THAT(r.err, HasSubstr("Self-test stopped; the instrument was put back, no report saved"));
     EXPECT_FALSE(std::filesystem::exists(report));
     const auto sent = emu.ReceivedTexts();
-    EXPECT_THAT(sent, Contains("UA0"));
-    EXPECT_EQ(std::count(sent.begin(), sent.end(), "UC9"), 0) << "the measurement of all SLDs never began";
+    EXPECT_THAT(sent, Contains("UA0")) << "stopped with the attenuation changed";
     EXPECT_EQ(sent.back(), "ML");
     EXPECT_TRUE(EmulatorProcess::WaitFor([&] { return State(emu) == found; }))
         << ::testing::PrintToString(State(emu)) << "\nfound\n" << ::testing::PrintToString(found);

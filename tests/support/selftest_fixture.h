@@ -51,9 +51,9 @@ protected:
         return *instrument;
     }
 
-    void RunSequence() {
-        SelfTestSequence sequence(driver, clock, report, [this] { ++saveOffers; });
-        sequence.Run();
+    SelfTestSequence::Outcome RunSequence(const StopRequest* stop = nullptr) {
+        SelfTestSequence sequence(driver, clock, report, [this] { ++saveOffers; }, stop);
+        return sequence.Run();
     }
 
     std::vector<std::string> Commands() const { return Compressed(port.WrittenLines()); }

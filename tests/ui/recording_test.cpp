@@ -20,6 +20,7 @@
 
 #include "console/record_line.h"
 #include "platform/formatting.h"
+#include "platform/ini_file.h"
 #include "platform/posix_serial_port.h"
 #include "support/emulator_process.h"
 #include "support/real_link_context.h"
@@ -269,6 +270,78 @@ TEST_F(RecordingTest, NoStepInsideAPollTickOrABlockingStep) {
     EXPECT_FALSE(std::filesystem::exists(RecordFile()));
 }
 
+// --- a close request during a step -----------------------------------------
+
+// The close box (or the "Close" button) and a termination signal, the two ways a
+// close request reaches the window.
+struct CloseDuringStepCase {
+    const char* name;
+    std::size_t inFlight;  // the request comes while the step's nth command is answered
+    void (*request)(TMainForm&);
+};
+
+void PrintTo(const CloseDuringStepCase& c, std::ostream* os) { *os << c.name; }
+
+class CloseDuringStepTest : public RecordingTest, public ::testing::WithParamInterface<CloseDuringStepCase> {};
+
+TEST_P(CloseDuringStepTest, StepEndsAfterTheExchangeInFlightWithoutALineAndTheWindowClosesTheNormalWay) {
+    const CloseDuringStepCase& c = GetParam();
+    Identify();
+    port.SetResponder([](const std::string& line) -> FakeSerialPort::Reply {
+        if (line == "UT") return {"UT1977\r\n", 20};
+        return {line + "0019\r\n", 20};
+    });
+    bool requested = false;
+    host.onProcessMessages = [&] {
+        if (requested || port.WrittenLines().size() != c.inFlight) return;
+        requested = true;
+        c.request(*form);
+    };
+
+    form->Timer3Timer();
+
+    ASSERT_TRUE(requested);
+    std::vector<std::string> expected = {"UM11", "UM15", "UM16", "UM17", "UM21", "UM25", "UM26", "UM27", "UT"};
+    expected.resize(c.inFlight);
+    expected.push_back("ML");
+    EXPECT_THAT(port.WrittenLines(), ElementsAreArray(expected)) << "nothing after the exchange in flight but ML";
+    EXPECT_FALSE(std::filesystem::exists(RecordFile())) << "no line of values the step did not read";
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(form->CloseHeld);
+    EXPECT_TRUE(IniFile((dir.path / "quorvantidel.ini").string()).ValueExists("MainForm", "Top"))
+        << "the window state is saved";
+    EXPECT_THAT(dialogs.messages, IsEmpty());
+    EXPECT_THAT(dialogs.errors, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, CloseDuringStepTest,
+    ::testing::Values(
+        CloseDuringStepCase{"CloseBoxAtTheFirstValue", 1, [](TMainForm& f) { f.close(); }},
+        CloseDuringStepCase{"SignalAtTheSecondValue", 2, [](TMainForm& f) { f.TerminationRequested(); }},
+        // Every value was asked for, but the step was cut all the same: no line.
+        CloseDuringStepCase{"CloseBoxAtTheLastValue", 9, [](TMainForm& f) { f.close(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordingTest, CloseRequestOutsideAStepClosesAtOnceAndTheNextStepRecordsAgain) {
+    Identify();
+    ExpectStepOfTwoSlds();
+    form->Timer3Timer();
+    ASSERT_EQ(port.WrittenLines().size(), 9u);
+
+    // A stop left from an earlier step must not cut the next one short.
+    form->RecordingStop.Request();
+    ExpectStepOfTwoSlds();
+    form->Timer3Timer();
+    EXPECT_EQ(port.WrittenLines().size(), 18u);
+    const std::string text = RecordText();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+
+    port.ClearWritten();
+    EXPECT_TRUE(form->close());
+    EXPECT_THAT(port.WrittenLines(), ElementsAre("ML"));
+}
+
 // --- against the emulated instrument ----------------------------------------
 
 std::vector<std::string> Lines(const std::filesystem::path& path) {
@@ -351,6 +424,71 @@ TEST(RecordingEmulatorTest, TickedBoxWritesOneLinePerIntervalWhileThePollCycleGo
     form.Driver->Close();
 #endif
 }
+
+// A close request as a step begins, with the instrument answering or silent: the
+// step's first exchange ends (a silent instrument after the query's waits), and
+// then only "ML" reaches the instrument.
+struct CloseAgainstEmulatorCase {
+    const char* name;
+    bool silent;
+};
+
+void PrintTo(const CloseAgainstEmulatorCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordingCloseEmulatorTest : public ::testing::TestWithParam<CloseAgainstEmulatorCase> {};
+
+TEST_P(RecordingCloseEmulatorTest, StepStopsAndNothingFollowsML) {
+#ifndef QV_EMULATOR_PATH
+    GTEST_SKIP() << "no emulator in this build";
+#else
+    EmulatorProcess emulator({"--model", "QVM-S", "--remote", "--stabilise-ms", "0"});
+    ASSERT_TRUE(emulator.Running());
+    RealLinkContext<RecordingHost> real;
+    std::ofstream(real.dir.path / "quorvantidel.ini") << "[COMPORT]\nNAME=" << emulator.LinkPath() << "\n";
+    TMainForm form(real.context);
+    bool requested = false;
+    real.host.onProcessMessages = [&] {
+        QCoreApplication::processEvents();
+        if (requested || !form.RecordingStepRunning) return;
+        requested = true;
+        form.close();
+    };
+    form.show();
+    ASSERT_TRUE(form.Driver->DeviceValid);
+    if (GetParam().silent) emulator.Control("silent on");
+    emulator.ClearReceived();
+
+    form.CheckBox1->setChecked(true);
+    ASSERT_TRUE(EmulatorProcess::WaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return !form.isVisible();
+        },
+        std::chrono::seconds(30)));
+
+    EXPECT_TRUE(requested);
+    const auto texts = emulator.ReceivedTexts();
+    const auto step = std::find(texts.begin(), texts.end(), "UM11");
+    ASSERT_NE(step, texts.end());
+    EXPECT_THAT(std::vector<std::string>(step, texts.end()), ElementsAre("UM11", "ML"));
+    EXPECT_FALSE(std::filesystem::exists(real.dir.path / kRecordFileName));
+    EXPECT_TRUE(IniFile((real.dir.path / "quorvantidel.ini").string()).ValueExists("MainForm", "Top"));
+    EXPECT_THAT(real.dialogs.errors, IsEmpty());
+    // The poll cycle is over too: the instrument hears nothing more.
+    EmulatorProcess::WaitFor(
+        [] {
+            QCoreApplication::processEvents();
+            return false;
+        },
+        std::chrono::milliseconds(300));
+    EXPECT_EQ(emulator.ReceivedTexts(), texts);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Instruments, RecordingCloseEmulatorTest,
+                         ::testing::Values(CloseAgainstEmulatorCase{"Answering", false},
+                                           CloseAgainstEmulatorCase{"Silent", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv::test

@@ -1,6 +1,7 @@
 // The self-test from end to end: the poll cycle hands over to the self-test
 // window, which runs the whole sequence on the real serial port against the
-// emulator, saves its report and leaves the instrument as it found it.
+// emulator, saves its report and leaves the instrument as it found it; also
+// when the main window is asked to close in the middle of the run.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,9 +10,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "console/MainUnit.h"
 #include "platform/fakes/recording_host.h"
+#include "platform/ini_file.h"
 #include "platform/posix_serial_port.h"
 #include "selftest/SelfTestUnit.h"
 #include "support/emulator_process.h"
@@ -24,51 +27,83 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
-TEST(SelfTestEmulatorTest, RunsToTheEndAndLeavesTheInstrumentAsFound) {
-#ifndef QV_EMULATOR_PATH
-    GTEST_SKIP() << "no emulator in this build";
-#else
-    EmulatorProcess emu({"--model", "QVM-D", "--stabilise-ms", "300"});
-    ASSERT_TRUE(emu.Running());
+#ifdef QV_EMULATOR_PATH
+
+class SelfTestEmulatorTest : public ::testing::Test {
+protected:
+    SelfTestEmulatorTest() {
+        host.onProcessMessages = [this] {
+            QCoreApplication::processEvents();
+            if (onExchange) onExchange();
+        };
+        dialogs.saveAnswer = (dir.path / "selftest").string();
+        form.SelfTestForm = &selfTest;
+    }
+
+    // Found: local control, SLD 1 off and SLD 2 on at the front panel, attenuation 4.
+    void SetUp() override {
+        ASSERT_TRUE(emu.Running());
+        emu.Control("switches A2");
+        form.Driver->Open(emu.LinkPath());
+        ASSERT_TRUE(form.Driver->DeviceValid);
+        for (const char* command : {"MU", "UA4", "ML"}) form.Driver->Request(command);
+        ASSERT_FALSE(form.Driver->RemoteMode);
+        ASSERT_TRUE(EmulatorProcess::WaitFor([&] {
+            found = emu.Control("state");
+            return std::find(found.begin(), found.end(), "channel 2 07") != found.end();
+        })) << "SLD 2 settled before the test";
+        ASSERT_THAT(found, Contains("attenuation 4"));
+        ASSERT_THAT(found, Contains("mode local"));
+        emu.ClearReceived();
+    }
+
+    // The channels re-activated by the test settle again; then nothing differs.
+    void ExpectInstrumentAsFound() {
+        std::vector<std::string> left;
+        EXPECT_TRUE(EmulatorProcess::WaitFor([&] {
+            left = emu.Control("state");
+            return left == found;
+        })) << ::testing::PrintToString(left) << "\nfound\n" << ::testing::PrintToString(found);
+    }
+
+    // Runs onRequest once, at the first exchange after SLD 1 was switched on alone:
+    // the run has then changed the attenuation, the enable switches and an output.
+    void RequestWhileSld1Shines(std::function<void()> onRequest) {
+        onExchange = [this, onRequest] {
+            if (requested || !form.Driver->Channel(1).SldOn) return;
+            requested = true;
+            onRequest();
+        };
+    }
+
+    EmulatorProcess emu{{"--model", "QVM-D", "--stabilise-ms", "300"}};
     TempDir dir;
     PosixSerialPort port;
     SystemClock clock;
     RecordingHost host;
-    host.onProcessMessages = [] { QCoreApplication::processEvents(); };
     FakeDialogs dialogs;
-    dialogs.saveAnswer = (dir.path / "selftest").string();
     AppContext context{port, clock, host, dialogs, dir.path.string() + "/", "", Locale{}, {}};
-    TMainForm main(context);
-    TSelfTestForm selfTest(context);
-    main.SelfTestForm = &selfTest;
-
-    // Found: local control, SLD 1 off and SLD 2 on at the front panel, attenuation 4.
-    emu.Control("switches A2");
-    main.Driver->Open(emu.LinkPath());
-    ASSERT_TRUE(main.Driver->DeviceValid);
-    for (const char* command : {"MU", "UA4", "ML"}) main.Driver->Request(command);
-    ASSERT_FALSE(main.Driver->RemoteMode);
+    TMainForm form{context};
+    TSelfTestForm selfTest{context};
     std::vector<std::string> found;
-    ASSERT_TRUE(EmulatorProcess::WaitFor([&] {
-        found = emu.Control("state");
-        return std::find(found.begin(), found.end(), "channel 2 07") != found.end();
-    })) << "SLD 2 settled before the test";
-    ASSERT_THAT(found, Contains("attenuation 4"));
-    ASSERT_THAT(found, Contains("mode local"));
-    emu.ClearReceived();
+    std::function<void()> onExchange;
+    bool requested = false;
+};
 
-    main.SelfTestRequested = true;
-    main.Timer1Timer();
+TEST_F(SelfTestEmulatorTest, RunsToTheEndAndLeavesTheInstrumentAsFound) {
+    form.SelfTestRequested = true;
+    form.Timer1Timer();
 
     EXPECT_EQ(dialogs.confirmations.size(), 1u);
     EXPECT_THAT(dialogs.errors, IsEmpty());
     EXPECT_THAT(host.messages, IsEmpty());
     EXPECT_TRUE(selfTest.TestFinished);
-    EXPECT_FALSE(main.SelfTestRequested);
-    EXPECT_TRUE(main.isEnabled());
-    EXPECT_TRUE(main.Timer1->isActive()) << "polling goes on";
-    EXPECT_TRUE(main.Driver->DeviceValid) << "every command was answered";
+    EXPECT_FALSE(form.SelfTestRequested);
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_TRUE(form.Timer1->isActive()) << "polling goes on";
+    EXPECT_TRUE(form.Driver->DeviceValid) << "every command was answered";
     const auto& lines = selfTest.Report().Lines();
     EXPECT_THAT(lines, Contains("Channel 1 temperature stabilized in 0 seconds"));
     EXPECT_THAT(lines, Contains("Channel 2 temperature stabilized in 0 seconds"));
@@ -80,15 +115,60 @@ TEST(SelfTestEmulatorTest, RunsToTheEndAndLeavesTheInstrumentAsFound) {
     ASSERT_GE(received.size(), 3u);
     EXPECT_EQ(received.front(), "I");
     EXPECT_THAT(std::vector<std::string>(received.end() - 3, received.end()), ElementsAre("UA4", "US1", "ML"));
-    // The channels re-activated by the test settle again; then nothing differs.
-    std::vector<std::string> left;
-    EXPECT_TRUE(EmulatorProcess::WaitFor([&] {
-        left = emu.Control("state");
-        return left == found;
-    })) << ::testing::PrintToString(left) << "\nfound\n" << ::testing::PrintToString(found);
-    main.Driver->Close();
-#endif
+    ExpectInstrumentAsFound();
+    form.Driver->Close();
 }
+
+TEST_F(SelfTestEmulatorTest, CloseBoxDuringTheRunIsRefusedWithOneNotice) {
+    bool closed = true;
+    RequestWhileSld1Shines([&] { closed = form.close(); });
+    form.SelfTestRequested = true;
+    form.PollTick();
+
+    ASSERT_TRUE(requested);
+    EXPECT_FALSE(closed);
+    EXPECT_THAT(dialogs.messages, ElementsAre("Selftest is in progress"));
+    EXPECT_THAT(dialogs.errors, IsEmpty());
+    EXPECT_EQ(dialogs.saveDialogs.size(), 1u) << "the run went on to its end";
+    EXPECT_THAT(selfTest.Report().Lines(), Contains("All SLDs activated"));
+    EXPECT_FALSE(form.CloseHeld);
+    EXPECT_NE(form.Driver->PortHandle, -1) << "the port stays open";
+    EXPECT_TRUE(form.Timer1->isActive()) << "polling goes on";
+    const auto received = emu.ReceivedTexts();
+    EXPECT_EQ(std::count(received.begin(), received.end(), "ML"), 1) << "only the run's own, at its end";
+    EXPECT_EQ(received.back(), "ML");
+    ExpectInstrumentAsFound();
+    form.Driver->Close();
+}
+
+TEST_F(SelfTestEmulatorTest, SignalDuringTheRunStopsItPutsTheInstrumentBackAndCloses) {
+    RequestWhileSld1Shines([&] { form.TerminationRequested(); });
+    form.SelfTestRequested = true;
+    form.PollTick();
+
+    ASSERT_TRUE(requested);
+    EXPECT_THAT(dialogs.messages, IsEmpty());
+    EXPECT_THAT(dialogs.errors, IsEmpty());
+    EXPECT_THAT(dialogs.saveDialogs, IsEmpty());
+    EXPECT_TRUE(selfTest.TestFinished);
+    EXPECT_THAT(selfTest.Report().Lines(), Not(Contains("All SLDs activated")));
+    // The exchange in flight ("UT") ends the run: the putting back, then the
+    // normal close hands the instrument back to local control once more.
+    const auto received = emu.ReceivedTexts();
+    const auto on = std::find(received.begin(), received.end(), "UC1");
+    ASSERT_NE(on, received.end());
+    EXPECT_THAT(std::vector<std::string>(on, received.end()),
+                ElementsAre("UC1", "UT", "UC?", "UC9", "UA4", "US?", "US1", "ML", "ML"));
+    EXPECT_EQ(form.Driver->PortHandle, -1) << "the port is given back";
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_TRUE(IniFile((dir.path / "quorvantidel.ini").string()).ValueExists("MainForm", "Top"))
+        << "the window state is saved";
+    ExpectInstrumentAsFound();
+}
+
+#else
+TEST(SelfTestEmulatorTest, NeedsTheEmulator) { GTEST_SKIP() << "no emulator in this build"; }
+#endif
 
 }  // namespace
 }  // namespace qv::test

@@ -85,7 +85,8 @@ protected:
 
 TEST_F(SelfTestSequenceTest, FourSldsWithAttenuatorUnderLocalControl) {
     ConnectFourSldInstrument();
-    RunSequence();
+    const StopRequest notRequested;
+    EXPECT_EQ(RunSequence(&notRequested), SelfTestSequence::Outcome::Finished);
 
     const Lines expected =
         Lines{"I", "MU", "US?", "UC?", "UC9", "US1", "US3", "UO"} + ServiceQueries(1) + ServiceQueries(2) +
@@ -281,6 +282,56 @@ TEST_F(InterlockTest, OpeningAtSwitchOnLeavesNoPowerCell) {
     EXPECT_EQ(block[10], "Current limit - 0\t");
 }
 
+// A stop requested while one command is answered: the run sends nothing more of
+// its own, puts the instrument back the way an error does and offers no save;
+// once the putting back has begun it runs to its end.
+struct StopCase {
+    const char* name;
+    const char* command;  // the stop is requested while the first of these is answered
+    Lines after;          // everything sent after it
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopTest : public SelfTestSequenceTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopTest, EndsAtTheNextExchangeWithTheInstrumentAsFound) {
+    const StopCase& c = GetParam();
+    ConnectFourSldInstrument();
+    StopRequest stop;
+    instrument->intercept = [&](const std::string& line, std::string&) {
+        if (line == c.command) stop.Request();
+        return false;
+    };
+
+    EXPECT_EQ(RunSequence(&stop), SelfTestSequence::Outcome::Stopped);
+
+    const Lines written = port.WrittenLines();
+    const auto inFlight = std::find(written.begin(), written.end(), c.command);
+    ASSERT_NE(inFlight, written.end());
+    EXPECT_THAT(Lines(inFlight + 1, written.end()), ElementsAreArray(c.after));
+    EXPECT_EQ(saveOffers, 0);
+    // Found: local control, SLD 1 and 3 enabled, attenuation 3 (SLD 1's output is
+    // off afterwards, as after a whole run).
+    EXPECT_FALSE(instrument->remote);
+    EXPECT_EQ(instrument->switches, 0x85);
+    EXPECT_EQ(instrument->attenuation, 3);
+    EXPECT_FALSE(instrument->AnyOutputOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, StopTest,
+    ::testing::Values(
+        // Remote control taken, nothing read yet: outputs off and local control again.
+        StopCase{"WhileTakingRemoteControl", "MU", {"UC?", "UC9", "ML"}},
+        // SLD 1 passed and SLD 2 is being activated.
+        StopCase{"WhileStabilising", "US2", {"UC?", "UA3", "US?", "US2", "US3", "ML"}},
+        // SLD 1 shines alone, attenuation at 0, SLD 3 failed and SLD 4 passed.
+        StopCase{"WithAnOutputOn", "UC1", {"UC?", "UC9", "UA3", "US?", "US3", "US4", "ML"}},
+        StopCase{"WhilePuttingBack", "UA3", {"US3", "US4", "ML"}},
+        StopCase{"AfterPuttingBack", "ML", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class SelfTestErrorTest : public SelfTestFixture {};
 
 TEST_F(SelfTestErrorTest, UndecodableReplyEndsTheRunAndPutsTheInstrumentBack) {
@@ -327,50 +378,6 @@ TEST_F(SelfTestErrorTest, FailingSaveComesAfterTheRestoring) {
     EXPECT_EQ(port.WrittenLines().back(), "ML");
     EXPECT_FALSE(instrument->remote);
 }
-
-// A stop asked for once the sequence has sent `after`: the step under way ends,
-// then the instrument is put back as after an error.
-struct StopCase {
-    const char* name;
-    const char* after;
-    Lines thenSent;
-};
-
-class SelfTestStopTest : public SelfTestSequenceTest, public ::testing::WithParamInterface<StopCase> {};
-
-TEST_P(SelfTestStopTest, EndsAtTheNextStepBoundaryAndPutsTheInstrumentBack) {
-    ConnectFourSldInstrument();
-    SelfTestSequence sequence(driver, clock, report, [this] { ++saveOffers; });
-    sequence.StopRequested = [this] {
-        const Lines written = port.WrittenLines();
-        return std::find(written.begin(), written.end(), GetParam().after) != written.end();
-    };
-    EXPECT_THROW(sequence.Run(), SelfTestStopped);
-    EXPECT_EQ(saveOffers, 0);
-
-    const Lines written = port.WrittenLines();
-    const auto stop = std::find(written.begin(), written.end(), GetParam().after);
-    ASSERT_NE(stop, written.end());
-    EXPECT_THAT(Lines(stop + 1, written.end()), ElementsAreArray(GetParam().thenSent));
-    // Found: local, SLD 1 and 3 enabled, attenuation 3.
-    EXPECT_FALSE(instrument->remote);
-    EXPECT_EQ(instrument->switches, 0x85);
-    EXPECT_EQ(instrument->attenuation, 3);
-    EXPECT_FALSE(instrument->AnyOutputOn());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, SelfTestStopTest,
-    ::testing::Values(
-        // The rest of SLD 1's service parameters; the attenuation was not read yet.
-        StopCase{"BetweenTheChannelsOfAStep", "UP13",
-                 Lines{"UP14", "UP15", "UP16", "UP19", "UC?", "US?", "US1", "US3", "ML"}},
-        // SLD 2 was activated for its wait; SLD 1 passed and stays activated until put back.
-        StopCase{"InATemperatureWait", "US2", Lines{"UC?", "UA3", "US?", "US2", "US3", "ML"}},
-        // SLD 1's measurement with its output on runs to its end, output off again.
-        StopCase{"AfterASingleMeasurement", "UC1",
-                 Lines{"UT"} + MonitorQueries(1) + Lines{"UC?", "UC1", "UC?", "UA3", "US?", "US3", "US4", "ML"}}),
-    [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 TEST_F(SelfTestSequenceTest, RestartedRunStartsANewReport) {
     Connect(1, false, true);

@@ -141,6 +141,37 @@ TEST_F(SelfTestWindowTest, ClosingIsRefusedWhileARunIsGoingOn) {
     EXPECT_THAT(dialogs.messages, ElementsAre("Selftest is in progress"));
 }
 
+TEST_F(SelfTestWindowTest, AStopEndsOnlyTheRunItWasRequestedFor) {
+    auto& i = ConnectInstrument();
+    dialogs.saveAnswer = SavePath("report.rtf");
+    form->RequestStop();  // no run yet: nothing to stop
+    int exchanges = 0;
+    bool runningWhenRequested = false;
+    host.onProcessMessages = [&] {
+        if (exchanges++ != 10) return;
+        runningWhenRequested = form->Running();
+        form->RequestStop();
+    };
+    form->Button1Click();
+
+    EXPECT_TRUE(runningWhenRequested);
+    EXPECT_FALSE(form->Running());
+    EXPECT_TRUE(form->TestFinished);
+    EXPECT_THAT(dialogs.errors, IsEmpty());
+    EXPECT_TRUE(dialogs.saveDialogs.empty()) << "a stopped run offers no save";
+    EXPECT_FALSE(std::filesystem::exists(SavePath("report.rtf")));
+    EXPECT_EQ(port.WrittenLines().back(), "ML");
+    EXPECT_FALSE(i.remote) << "the instrument is handed back to local control";
+    EXPECT_FALSE(form->RichEdit1->isReadOnly());
+
+    port.ClearWritten();
+    host.onProcessMessages = nullptr;
+    form->Button1Click();
+    EXPECT_EQ(dialogs.saveDialogs.size(), 1u) << "the next run goes to its end";
+    EXPECT_GT(port.WrittenLines().size(), 100u);
+    EXPECT_TRUE(std::filesystem::exists(SavePath("report.rtf")));
+}
+
 TEST_F(SelfTestWindowTest, UndecodableReplyEndsTheRunWithItsError) {
     auto& i = ConnectInstrument();
     i.intercept = [](const std::string& line, std::string& reply) {
