@@ -47,7 +47,9 @@ Sample RunOnce(qv::test::CliProgram& cli, qv::test::EmulatorProcess& emu) {
     std::size_t queries = 0;
     bool probe = true;
     for (const auto& line : received) {
-        if (line.ms > MsSinceEpoch(printed)) break;
+        // The hand-back to local control follows the printing; a busy machine may
+        // see the output late enough to count it otherwise.
+        if (line.ms > MsSinceEpoch(printed) || line.text == "ML") break;
         if (probe) {
             floorMs += 1000;  // the probe: "I", then a plain wait before the count is read again
             probe = false;
