@@ -1,45 +1,38 @@
-// Program entry: creates the four windows hidden, in order, shows the main window
-// and runs the message loop until the main window has closed.
+// Program entry: reads the command line, creates the four windows hidden, in
+// order, shows the main window and runs the message loop until the main window
+// has closed.
 #include <QApplication>
-#include <QSerialPortInfo>
-
-#include <algorithm>
 
 #include "close_on_signal.h"
+#include "program_start.h"
 #include "console/program_windows.h"
 #include "console/qt_dialogs.h"
 #include "console/qt_host.h"
 #include "console/system_locale.h"
 #include "platform/clock.h"
 #include "platform/posix_serial_port.h"
-#include "platform/program_dir.h"
-
-namespace {
-
-std::vector<std::string> SerialPortsPresent() {
-    std::vector<std::string> names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) names.push_back(info.portName().toStdString());
-    return names;
-}
-
-}  // namespace
+#include "portlist/system_port_lister.h"
 
 int main(int argc, char* argv[]) {
+    qv::RunRequest run;
+    if (const std::optional<int> exitCode = qv::PrepareRun(argc, argv, run)) return *exitCode;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvantidel"));
+    qv::SetProgramIdentity();
 
     qv::PosixSerialPort port;
     qv::SystemClock clock;
     qv::QtHost host;
     qv::QtDialogs dialogs;
+    qv::SystemPortLister portList;
     qv::AppContext context{port,
                            clock,
                            host,
                            dialogs,
-                           qv::ProgramDir(),
-                           qv::TraceLogPath(),
+                           run.files,
                            qv::LocaleFrom(QLocale::system()),
-                           SerialPortsPresent};
+                           portList,
+                           run.portForThisRun,
+                           run.serviceView};
 
     qv::ProgramWindows windows(context);
     qv::TMainForm& mainForm = windows.mainForm;

@@ -18,6 +18,7 @@
 #include "console/qt_dialogs.h"
 #include "console/qt_host.h"
 #include "platform/clock.h"
+#include "platform/fakes/fake_port_lister.h"
 #include "platform/posix_serial_port.h"
 #include "support/emulator_process.h"
 #include "support/temp_dir.h"
@@ -75,8 +76,8 @@ int main(int argc, char* argv[]) {
     qv::SystemClock clock;
     qv::QtHost host;
     qv::QtDialogs dialogs;
-    qv::AppContext context{port,  clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
-                           qv::Locale{}, [] { return std::vector<std::string>{}; }};
+    qv::FakePortLister portList;  // the port is saved: the list is never shown
+    qv::AppContext context{port,  clock, host, dialogs, qv::BesideProgram(dir.path.string() + "/quorvantidel"), qv::Locale{}, portList};
     qv::ProgramWindows windows(context);
     qv::TMainForm& mainForm = windows.mainForm;
 

@@ -8,8 +8,8 @@
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/posix_serial_port.h"
-#include "platform/program_dir.h"
 #include "report_files.h"
+#include "serial_ports_text.h"
 
 namespace qv::cli {
 
@@ -56,7 +56,7 @@ int RunOnInstrument(CommandContext& c) {
 
 int Run(const Options& options, const ProgramEnvironment& environment) {
     if (options.command == Command::Help) {
-        Print(HelpText());
+        Print(HelpText() + "\nConfiguration file: " + environment.files.configFile + "\n");
         return kDone;
     }
     if (options.command == Command::Version) {
@@ -64,20 +64,21 @@ int Run(const Options& options, const ProgramEnvironment& environment) {
         return kDone;
     }
     if (options.command == Command::Ports) {
-        Print(environment.listPorts ? environment.listPorts() : std::string());
+        Print(PortsText(environment.ports.ListPorts()));
         return kDone;
     }
     if (options.command == Command::SelfTest && !options.yes && ::isatty(STDIN_FILENO) != 1)
         return UsageError("selftest asks for confirmation at the terminal; give --yes when no one is there to answer");
 
-    const std::string configurationPath = ConfigurationFilePath();
+    const std::string& configurationPath = environment.files.configFile;
     const Configuration configuration = ReadConfiguration(configurationPath);
     const std::string port = options.port.value_or(configuration.portName);
     if (port.empty()) return UsageError("no port given, and none is saved in " + configurationPath + "; use --port NAME");
     if (const int code = CheckOutputFiles(options); code != kDone) return code;
 
+    if (configuration.errorLog) CreateFolders(environment.files);
     SystemClock clock;
-    Session session({port, options.timeoutSeconds, configuration.errorLog, TraceLogPath(), environment.locale},
+    Session session({port, options.timeoutSeconds, configuration.errorLog, environment.files.traceLog, environment.locale},
                     std::make_unique<PosixSerialPort>(), clock);
     CommandContext context{options, configuration, session};
     try {

@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_locations.h"
 #include "platform/formatting.h"
+#include "platform/port_list.h"
 
 namespace qv::cli {
 
 struct ProgramEnvironment {
     Locale locale;  // the system's number and date formats
-    // The text of `ports`: every serial port present with its description.
-    std::function<std::string()> listPorts;
+    FileLocations files;  // the configuration file and the trace log, as the window program finds them
+    PortLister& ports;
 };
 
 int RunCli(const std::vector<std::string>& args, const ProgramEnvironment& environment);

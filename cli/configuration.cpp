@@ -2,11 +2,8 @@
 
 #include "console/config_keys.h"
 #include "platform/ini_file.h"
-#include "platform/program_dir.h"
 
 namespace qv::cli {
-
-std::string ConfigurationFilePath() { return config::FilePath(ProgramDir()); }
 
 Configuration ReadConfiguration(const std::string& path) {
     const IniFile ini(path);

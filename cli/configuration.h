@@ -14,10 +14,6 @@ struct Configuration {
     int powerOnDelayMs = 0;
 };
 
-// Where the configuration file lies: beside the program file, as the window
-// program keeps it.
-std::string ConfigurationFilePath();
-
 // A missing file reads as the defaults.
 Configuration ReadConfiguration(const std::string& path);
 

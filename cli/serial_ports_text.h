@@ -1,23 +1,15 @@
-// The text of `ports`: every serial port present, with what the system knows of
-// it (description, manufacturer, USB identity).
+// The text of `ports`: every serial port present, one line each as the port
+// dialog describes it (description, manufacturer, USB identity, by-id name).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/port_list.h"
+
 namespace qv::cli {
 
-struct PortListing {
-    std::string name;          // as --port takes it
-    std::string path;          // the device
-    std::string description;
-    std::string manufacturer;
-    std::string serialNumber;
-    std::optional<unsigned> vendorId, productId;
-};
-
-// One block per port; "No serial ports found" when there is none.
-std::string PortsText(const std::vector<PortListing>& ports);
+// Sorted by name; "No serial ports found" when there is none.
+std::string PortsText(std::vector<PortEntry> ports);
 
 }  // namespace qv::cli

@@ -36,8 +36,11 @@ Session::~Session() { Finish(); }
 
 void Session::Connect() {
     driver_.Open(settings_.portName);
-    if (!driver_.Simulated && driver_.PortHandle == -1)
-        throw Failure(kPortError, "Cannot open port " + settings_.portName + ": " + port_->LastErrorText());
+    if (!driver_.Simulated && driver_.PortHandle == -1) {
+        const std::string advice = port_->OpenFailureAdvice();
+        throw Failure(kPortError, "Cannot open port " + settings_.portName + ": " + port_->LastErrorText() +
+                                      (advice.empty() ? "" : "\n" + advice));
+    }
 
     using Steady = std::chrono::steady_clock;
     const auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(

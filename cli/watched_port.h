@@ -43,6 +43,7 @@ public:
     void DropRts() override { port_->DropRts(); }
     bool Close() override { return port_->Close(); }
     std::string LastErrorText() const override { return port_->LastErrorText(); }
+    std::string OpenFailureAdvice() const override { return port_->OpenFailureAdvice(); }
 
 private:
     bool Note(bool ok) {

@@ -215,10 +215,13 @@ private:
     void IdleTick();
     void LayOutView();      // the user or the service view, by ServiceView
     bool HoldClose();       // true when a close request must not be carried out now
-    std::string SavedPortName();
+    std::string PortNameAtStart();  // this run's port, or the saved one
+    void AbandonStartup();
     void ConnectHandlers();
     bool shownOnce_ = false;
     bool pollStarted_ = false;  // Timer1's ticks run only once FormShow has returned
+    bool startingUp_ = false;   // FormShow is running
+    bool startupAbandoned_ = false;
 };
 
 }  // namespace qv

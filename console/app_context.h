@@ -1,15 +1,16 @@
 // What the windows are given by the program entry (or by a test): the operating
-// system seams and the folder the configuration and record files live in.
+// system seams, where the program's files live, and what the command line asked
+// of this run.
 #pragma once
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "dialogs.h"
 #include "platform/clock.h"
+#include "platform/file_locations.h"
 #include "platform/formatting.h"
 #include "platform/host.h"
+#include "platform/port_list.h"
 #include "platform/serial_port.h"
 
 namespace qv {
@@ -19,11 +20,13 @@ struct AppContext {
     Clock& clock;
     Host& host;
     Dialogs& dialogs;
-    std::string programDir;    // with its trailing separator
-    std::string logFileName;   // the trace log
+    FileLocations files;  // the configuration file, the record file and the trace log
     Locale locale;
-    // Lists the serial ports present (names as the settings dialog shows them).
-    std::function<std::vector<std::string>()> listPorts;
+    // The serial ports the system reports, for the settings dialog.
+    PortLister& portList;
+    // For this run only, from the command line; neither is saved.
+    std::string portForThisRun{};        // empty: the saved port
+    bool serviceViewForThisRun = false;  // the service view whatever the configuration says
 };
 
 }  // namespace qv

@@ -1,11 +1,11 @@
 // The configuration file and every section and key the program reads or writes.
 #pragma once
 
-#include <string>
+#include "platform/file_locations.h"
 
 namespace qv::config {
 
-inline constexpr const char* kFileName = "quorvantidel.ini";
+inline constexpr const char* kFileName = kConfigFileName;  // where it lies: FileLocations
 
 inline constexpr const char* kServiceSection = "SERVICE";
 inline constexpr const char* kServiceView = "SERVICEVIEW";  // boolean, set by hand
@@ -25,8 +25,5 @@ inline constexpr const char* kWindowState = "WindowState";  // 0 normal, 1 minim
 inline constexpr const char* kTop = "Top";
 inline constexpr const char* kLeft = "Left";
 inline constexpr const char* kEditTextSuffix = "_Text";  // after an edit's name
-
-// The configuration file in the program folder (which ends with its separator).
-inline std::string FilePath(const std::string& programDir) { return programDir + kFileName; }
 
 }  // namespace qv::config

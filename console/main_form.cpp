@@ -1,6 +1,7 @@
 // The main window: its designed layout, its creation, first showing and closing.
 #include "MainUnit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
@@ -80,7 +81,7 @@ int RowTop(int row) { return kColumnTop + kRowPitch * row; }
 
 TMainForm::TMainForm(AppContext& context, QWidget* parent) : QWidget(parent), Context(context) {
     setObjectName(QStringLiteral("MainForm"));
-    Driver = std::make_unique<TSLDriver>(context.port, context.clock, context.host, context.logFileName);
+    Driver = std::make_unique<TSLDriver>(context.port, context.clock, context.host, context.files.traceLog);
     Driver->FormatSettings = context.locale;
     Driver->OnDeviceChanged = [this](TSLDriver&) { DeviceChanged(); };
     Driver->OnStatusChanged = [this](TSLDriver&) { StatusChanged(); };
@@ -281,13 +282,18 @@ void TMainForm::FormShow() {
     // however it ended.
     struct StartPollOnExit {
         bool& started;
-        ~StartPollOnExit() { started = true; }
-    } startPoll{pollStarted_};
+        bool& startingUp;
+        ~StartPollOnExit() {
+            started = true;
+            startingUp = false;
+        }
+    } startPoll{pollStarted_, startingUp_};
+    startingUp_ = true;
 
-    const std::string iniFileName = config::FilePath(Context.programDir);
+    const std::string& iniFileName = Context.files.configFile;
     {
         const IniFile ini(iniFileName);
-        ServiceView = ini.ReadBool(config::kServiceSection, config::kServiceView, false);
+        ServiceView = Context.serviceViewForThisRun || ini.ReadBool(config::kServiceSection, config::kServiceView, false);
         Driver->ErrorLogEnabled = ini.ReadBool(config::kServiceSection, config::kErrLog, false);
         ServiceAccessCode = ini.ReadString(config::kServiceSection, config::kServiceCode, config::kDefaultServiceCode);
         PowerOnDelay = ini.ReadInteger(config::kSettingsSection, config::kPowerOnDelay, config::kDefaultPowerOnDelay);
@@ -295,7 +301,9 @@ void TMainForm::FormShow() {
 
     RestoreFormState(*this, iniFileName);
 
-    Driver->Open(SavedPortName());
+    const std::string portName = PortNameAtStart();
+    if (startupAbandoned_) return;
+    Driver->Open(portName);
 
     LayOutView();
 
@@ -311,9 +319,12 @@ void TMainForm::FormShow() {
     RemotePanel->hide();
 }
 
-std::string TMainForm::SavedPortName() {
+std::string TMainForm::PortNameAtStart() {
+    // A port given for this run is used as it stands: the settings dialog is not
+    // asked, so nothing is saved.
+    if (!Context.portForThisRun.empty()) return Context.portForThisRun;
     if (SettingsForm) return SettingsForm->GetPortName();
-    return IniFile(config::FilePath(Context.programDir)).ReadString(config::kComPortSection, config::kPortName, "");
+    return IniFile(Context.files.configFile).ReadString(config::kComPortSection, config::kPortName, "");
 }
 
 void TMainForm::LayOutView() {
@@ -335,7 +346,7 @@ void TMainForm::LayOutView() {
 void TMainForm::FormClose() {
     Timer1->stop();
     Driver->Close();
-    SaveFormState(*this, config::FilePath(Context.programDir));
+    SaveFormState(*this, Context.files.configFile);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -378,8 +389,24 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     CloseHeld = false;
-    Guarded(Context.dialogs, [this] { FormClose(); });
+    if (startingUp_ && Driver->PortHandle == -1)
+        AbandonStartup();
+    else
+        Guarded(Context.dialogs, [this] { FormClose(); });
     QWidget::closeEvent(event);
+}
+
+// Closed (by a termination signal) while the start-up has opened no port yet,
+// while the port is being chosen or its open error is shown: there is no
+// instrument to hand back and no window state that differs from the file, so
+// nothing is sent or written, and the start-up's dialog and box are closed so
+// that the start-up ends with them.
+void TMainForm::AbandonStartup() {
+    startupAbandoned_ = true;
+    Timer1->stop();
+    if (SettingsForm) SettingsForm->Dismiss();
+    while (QWidget* box = QApplication::activeModalWidget())
+        if (!box->close()) break;
 }
 
 int TMainForm::Tag(const QPushButton* button) { return button ? button->property("Tag").toInt() : 0; }

@@ -10,10 +10,9 @@
 #include "driver/uSLDriverUnit.h"
 #include "platform/datetime.h"
 #include "platform/stop_request.h"
+#include "platform/file_locations.h"  // kRecordFileName
 
 namespace qv {
-
-inline constexpr const char* kRecordFileName = "Quorvantidel.dat";
 
 // The monitor rows a line holds for every SLD, in its order: "I_TEC", "T_REAL",
 // "I_REAL" and "IPD_REAL".

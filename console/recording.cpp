@@ -74,7 +74,7 @@ std::optional<std::string> ReadOneLine(TMainForm& form) {
 
 void RecordOneLine(TMainForm& form) {
     if (const std::optional<std::string> line = ReadOneLine(form))
-        AppendRecordLine(form.Context.programDir + kRecordFileName, *line);
+        AppendRecordLine(form.Context.files.recordFile, *line);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The blocking command exchange with its fixed waits, and the identification.
+#include "platform/datetime.h"
 #include "uSLDriverUnit.h"
 
 namespace qv {
@@ -9,6 +10,10 @@ constexpr int kLongWaitMs = 200;       // mode, monitor and service parameter co
 constexpr int kLostDeviceWaitMs = 1000;
 constexpr std::size_t kLateLinePosition = 12;  // 1-based position of a first LF that makes a reply suspect
 constexpr std::size_t kColonSearchLimit = 100;
+// How long the line must have been quiet before an "I" goes out after bytes of an
+// earlier exchange were seen: longer than the gaps inside one reply that arrives in
+// pieces.
+constexpr std::int64_t kQuietBeforeAskingMs = 500;
 
 bool HasLineEnd(const std::string& s) { return s.find('\n') != std::string::npos; }
 
@@ -39,6 +44,19 @@ std::size_t FindColon(const std::string& s, std::size_t from) {
     return 0;
 }
 
+// The first complete line (up to and including its LF) that begins with "I" or
+// "i": every reply carries its class letters, so only such a line answers "I".
+// Empty when there is none.
+std::string IdentificationLine(const std::string& text) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string::npos) return std::string();
+        if (text[start] == 'I' || text[start] == 'i') return text.substr(start, lf + 1 - start);
+        start = lf + 1;
+    }
+}
+
 // The character at 1-based position p, or nothing beyond the end.
 std::string CharAt(const std::string& s, std::size_t p) {
     return p >= 1 && p <= s.size() ? std::string(1, s[p - 1]) : std::string();
@@ -65,6 +83,29 @@ std::string TSLDriver::Query(const std::string& Command) {
     return reply;
 }
 
+void TSLDriver::NoteStaleBytes() { staleBytesAtMs_ = DateTimeToMilliseconds(clock_.Now()); }
+
+bool TSLDriver::LineQuiet() const {
+    return !staleBytesAtMs_ || DateTimeToMilliseconds(clock_.Now()) - *staleBytesAtMs_ >= kQuietBeforeAskingMs;
+}
+
+// Bytes waiting before the "I" belong to an earlier exchange: a reply given up at
+// its time-out, or one that came in pieces or late. Of them only an identification
+// line is taken, however late; the rest is thrown away. While such bytes keep
+// coming no "I" is sent: the instrument would answer it behind them, and every
+// further "I" would only lengthen that queue.
+std::string TSLDriver::AskIdentification() {
+    const std::string earlier = GetLine();
+    std::string line = IdentificationLine(earlier);
+    if (!line.empty()) return line;
+    if (!earlier.empty()) NoteStaleBytes();
+    if (!LineQuiet()) return std::string();
+    const std::string answer = Query("I");
+    line = IdentificationLine(answer);
+    if (line.empty() && !answer.empty()) NoteStaleBytes();
+    return line;
+}
+
 void TSLDriver::DecodeIdentification(const std::string& Reply) {
     std::size_t c = FindColon(Reply, 3);
     if (c == 0) c = 2;
@@ -80,7 +121,10 @@ void TSLDriver::DecodeIdentification(const std::string& Reply) {
 
 void TSLDriver::ReadIdentification(std::string Reply) {
     try {
-        if (Reply.empty()) Reply = Query("I");
+        if (Reply.empty() && !Simulated) {
+            Reply = AskIdentification();
+            if (Reply.empty()) DeviceValid = false;  // no instrument answered "I"
+        }
         if (!Reply.empty()) {
             const auto lf = Reply.find('\n');
             const bool lateLineEnd = lf != std::string::npos && lf + 1 >= kLateLinePosition;

@@ -31,12 +31,21 @@ std::string MaskServiceCode(const std::string& line) {
     for (std::size_t i = 2; i < (end == std::string::npos ? masked.size() : end); ++i) masked[i] = '*';
     return masked;
 }
+// The system's text says what went wrong; the port adds the cause and the remedy
+// below it, so the message still starts as it always has.
+std::string OpenFailureMessage(const std::string& name, const SerialPort& port) {
+    std::string message = "Can't open " + name + "  \r" + port.LastErrorText();
+    const std::string advice = port.OpenFailureAdvice();
+    if (!advice.empty()) message += "\r\r" + advice;
+    return message;
+}
 }  // namespace
 
 void TSLDriver::Open(const std::string& Name) {
     WriteLog("Open_Begin");
     Close();
     PortName = Name;
+    staleBytesAtMs_.reset();  // nothing of an exchange on another port can come here
     std::string reply;
     if (Name.compare(0, 8, kSimulationPrefix) == 0 && Name.size() >= 8) {
         Simulated = true;
@@ -45,10 +54,14 @@ void TSLDriver::Open(const std::string& Name) {
     } else {
         Simulated = false;
         if (!port_.Open(DevicePathForPortName(Name))) {
-            host_.ShowMessage("Can't open " + Name + "  \r" + port_.LastErrorText());
+            host_.ShowMessage(OpenFailureMessage(Name, port_));
             return;
         }
         PortHandle = port_.Handle();
+        // Opening a terminal raises DTR and RTS; the line settings hold both off.
+        // A refusal (a pseudo-terminal has no modem lines) is of no consequence.
+        port_.DropDtr();
+        port_.DropRts();
         port_.ReadSettings(PortSettings);
         port_.ReadSettings(SavedPortSettings);
         PortSettings = port_.ProtocolSettings();
@@ -116,16 +129,28 @@ std::string TSLDriver::GetLine() {
     return bytes;
 }
 
+// The trace log is a diagnostic aid: its failure must never stop control of the
+// instrument. The first failure is told once and the log stays off from then on;
+// it is switched off before the box is shown, because the box lets timer events
+// run and they log too.
 void TSLDriver::WriteLog(const std::string& Text) {
     if (!ErrorLogEnabled || LogFileName.empty()) return;
+    const std::string failure = AppendLogRecord(Text);
+    if (failure.empty()) return;
+    ErrorLogEnabled = false;
+    host_.ShowMessage("Cannot write the trace log " + LogFileName + ": " + failure +
+                      ". The trace log is off until the program is started again.");
+}
+
+std::string TSLDriver::AppendLogRecord(const std::string& Text) {
     std::FILE* f = std::fopen(LogFileName.c_str(), "ab");
-    if (!f) throw EInOutError("I/O error: cannot open " + LogFileName + ": " + std::strerror(errno));
+    if (!f) return std::strerror(errno);
     const std::string record = DateTimeToStr(clock_.Now(), FormatSettings) + " " + Text + " !EOL\r\n";
     const bool written = std::fwrite(record.data(), 1, record.size(), f) == record.size();
     const int writeError = errno;
     const bool closed = std::fclose(f) == 0;
-    if (!written || !closed)
-        throw EInOutError("I/O error: cannot write " + LogFileName + ": " + std::strerror(written ? errno : writeError));
+    if (written && closed) return std::string();
+    return std::strerror(written ? errno : writeError);
 }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -148,12 +149,19 @@ private:
     }
     bool FirmwareVersion1() const { return !FirmwareVersion.empty() && FirmwareVersion[0] == '1'; }
     void CloseLink(bool returnToLocal);
+    std::string AskIdentification();
+    void NoteStaleBytes();
+    bool LineQuiet() const;
+    // Appends one record; the system's text when the file cannot be written, else empty.
+    std::string AppendLogRecord(const std::string& Text);
     void DecodeIdentification(const std::string& Reply);
     void LogParametrFailure(const std::string& Reply) noexcept;
 
     SerialPort& port_;
     Clock& clock_;
     Host& host_;
+    // When the identification last found bytes of an earlier exchange [ms].
+    std::optional<std::int64_t> staleBytesAtMs_;
 };
 
 }  // namespace qv

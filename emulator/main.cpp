@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "control_client.h"
 #include "emulator.h"
 #include "options.h"
+#include "platform/build_info.h"
 
 namespace {
 
@@ -29,6 +31,25 @@ sigset_t BlockStopSignals() {
     return old;
 }
 
+// Sends one control command to a running emulator and prints its answer: the
+// data lines and "OK" on standard output, an "ERR" line on standard error.
+int SendOneCommand(const qv::emu::Options& options) {
+    const qv::emu::ControlAnswer answer = qv::emu::SendControlCommand(options.controlPath, options.commandToSend);
+    if (!answer.answered) {
+        std::fprintf(stderr, "quorvantidel-emulator: %s\n", answer.error.c_str());
+        return 3;
+    }
+    for (std::size_t i = 0; i + 1 < answer.lines.size(); ++i) std::printf("%s\n", answer.lines[i].c_str());
+    const std::string& last = answer.lines.back();
+    if (last == "OK") {
+        std::printf("%s\n", last.c_str());
+        return 0;
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", last.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +63,11 @@ int main(int argc, char** argv) {
         std::fputs(qv::emu::kUsage, stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("quorvantidel-emulator %s (revision %s)\n", qv::BuildVersion(), qv::BuildRevision());
+        return 0;
+    }
+    if (!options.commandToSend.empty()) return SendOneCommand(options);
     const sigset_t waitMask = BlockStopSignals();
     qv::emu::Emulator emulator(options);
     if (!emulator.Start(error)) {

@@ -10,8 +10,14 @@ namespace qv::emu {
 
 const char kUsage[] =
     "usage: quorvantidel-emulator [options]\n"
+    "       quorvantidel-emulator [--link PATH | --control PATH] COMMAND [ARGUMENT...]\n"
     "A simulated Quorvantidel light source on a pseudo-terminal. Prints the port path\n"
     "(a symbolic link to the pseudo-terminal) on its first line and answers until stopped.\n"
+    "With a COMMAND, sends that control command to the running emulator instead, prints\n"
+    "its answer and exits: 0 on OK, 1 on ERR, 3 when no emulator answers. For example\n"
+    "    quorvantidel-emulator fault 4 on\n"
+    "    quorvantidel-emulator --control /tmp/port.ctl state\n"
+    "    quorvantidel-emulator help           (the control commands)\n"
     "\n"
     "  --link PATH            port path (default $XDG_RUNTIME_DIR/quorvantidel-emulator\n"
     "                         or /tmp/quorvantidel-emulator-UID)\n"
@@ -41,7 +47,8 @@ const char kUsage[] =
     "  --unstable N           SLD N never stabilises\n"
     "  --save-error           SE answers SE0\n"
     "  --control-command LINE any control command, run at start (repeatable)\n"
-    "  --help                 this text\n";
+    "  --help                 this text\n"
+    "  --version              the version and the build's revision\n";
 
 namespace {
 
@@ -96,6 +103,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     // Options that only switch something on, and those that take a value.
     const std::map<std::string, std::function<bool()>> flags = {
         {"--help", [&] { return o.help = true; }},
+        {"--version", [&] { return o.version = true; }},
         {"--remote", [&] { return ic.remote = true; }},
         {"--silent", [&] { o.controlCommands.push_back("silent on"); return true; }},
         {"--interlock-open", [&] { o.controlCommands.push_back("interlock open"); return true; }},
@@ -131,6 +139,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (!arg.empty() && arg.front() != '-') {
+            // The first word that is not an option starts the control command;
+            // everything after it belongs to the command.
+            for (int j = i; j < argc; ++j) o.commandToSend += (j > i ? " " : "") + std::string(argv[j]);
+            break;
+        }
         std::string value;
         bool hasValue = false;
         if (const auto eq = arg.find('='); eq != std::string::npos && arg.compare(0, 2, "--") == 0) {

@@ -14,7 +14,11 @@ struct Options {
     std::string logPath;                      // empty: no log file
     InstrumentConfig instrument;
     std::vector<std::string> controlCommands; // run through the control channel's language at start
+    // Words after the options: a control command to send to a running emulator
+    // (at controlPath) instead of starting one.
+    std::string commandToSend;
     bool help = false;
+    bool version = false;
 };
 
 // $XDG_RUNTIME_DIR/quorvantidel-emulator, or /tmp/quorvantidel-emulator-<uid>.

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,21 +23,45 @@ PosixSerialPort::~PosixSerialPort() {
 }
 
 bool PosixSerialPort::Fail() {
+    lastErrno_ = errno;
     lastError_ = std::strerror(errno);
+    return false;
+}
+
+std::string OpenFailureText(int error) {
+    if (error == ENOTTY) return "Not a serial port";
+    return std::strerror(error);
+}
+
+bool PosixSerialPort::FailOpen(int error) {
+    lastErrno_ = error;
+    lastError_ = OpenFailureText(error);
     return false;
 }
 
 bool PosixSerialPort::Open(const std::string& device) {
     if (fd_ >= 0) Close();
+    openedPath_ = device;
+    // Only a terminal device is a port: a regular file would take the commands as
+    // text and hand back its contents as replies. The type is checked before
+    // opening, since opening some devices already does something.
+    struct stat st {};
+    if (::stat(device.c_str(), &st) != 0) return FailOpen(errno);
+    if (!S_ISCHR(st.st_mode)) return FailOpen(ENOTTY);
     int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return Fail();
+    if (fd < 0) return FailOpen(errno);
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) {  // a character device without line settings, e.g. /dev/null
+        const int err = errno;
+        ::close(fd);
+        return FailOpen(err);
+    }
     // Exclusive use: TIOCEXCL keeps other opens out (root excepted), flock keeps
     // out every other program that plays by the same rule, root included.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
+        const int err = errno;
         ::close(fd);
-        errno = err;
-        return Fail();
+        return FailOpen(err);
     }
     ::ioctl(fd, TIOCEXCL);
     fd_ = fd;

@@ -1,9 +1,14 @@
 // SerialPort over POSIX termios.
 #pragma once
 
+#include "open_failure.h"
 #include "serial_port.h"
 
 namespace qv {
+
+// The operator's text for why a device could not be opened as a port, from the
+// system's error number.
+std::string OpenFailureText(int error);
 
 class PosixSerialPort final : public SerialPort {
 public:
@@ -25,11 +30,17 @@ public:
     void DropRts() override;
     bool Close() override;
     std::string LastErrorText() const override { return lastError_; }
+    std::string OpenFailureAdvice() const override {
+        return qv::OpenFailureAdvice(ExamineOpenFailure(lastErrno_, openedPath_));
+    }
 
 private:
     bool Fail();
+    bool FailOpen(int error);
     int fd_ = -1;
     std::string lastError_;
+    int lastErrno_ = 0;
+    std::string openedPath_;  // the device of the last Open
 };
 
 }  // namespace qv

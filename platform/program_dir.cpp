@@ -18,12 +18,4 @@ std::string ProgramDir() {
     return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
 }
 
-std::string TraceLogPath() {
-    std::string file = ProgramFile();
-    const auto slash = file.rfind('/');
-    const auto dot = file.rfind('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) file.erase(dot);
-    return file + ".err";
-}
-
 }  // namespace qv

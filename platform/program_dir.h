@@ -8,7 +8,5 @@ namespace qv {
 std::string ProgramDir();
 // The path of the program file itself.
 std::string ProgramFile();
-// The trace log path: the program file with its extension replaced by ".err".
-std::string TraceLogPath();
 
 }  // namespace qv

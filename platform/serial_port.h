@@ -44,6 +44,9 @@ public:
 
     // The system's description of the last error.
     virtual std::string LastErrorText() const = 0;
+    // Why the last Open failed on this computer and what the operator can do about
+    // it, in words; empty when there is nothing to add to LastErrorText.
+    virtual std::string OpenFailureAdvice() const = 0;
 };
 
 // The device path for a port name: a name holding "/" is a path, any other is

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the program against the emulated instrument (four SLDs, attenuator fitted):
-# installs what is missing, builds, starts the emulator in the background, points
-# the program's configuration at it, runs the program and stops the emulator when
-# the program ends. Extra arguments go to the emulator, for example
+# installs what is missing, builds, starts the emulator in the background, runs
+# the program on the emulator's port (for this run only: the port saved in the
+# configuration stays as it is) and stops the emulator when the program ends.
+# Extra arguments go to the emulator, for example
 #     bash scripts/run.sh --interlock-open --fault 4
 set -euo pipefail
 
@@ -14,7 +15,6 @@ bash "$ROOT/scripts/setup.sh"
 
 PROGRAM="$BUILD/app/quorvantidel"
 EMULATOR="$BUILD/emulator/quorvantidel-emulator"
-INI="$BUILD/app/quorvantidel.ini"
 EMULATOR_OUT="$BUILD/emulator-run.out"
 
 # The emulator gets a session of its own, so Ctrl+C reaches only the program,
@@ -39,40 +39,9 @@ done
 [ -n "$LINK" ] || { echo "the emulator did not report its port" >&2; exit 1; }
 echo "Emulator on $LINK"
 
-# The saved port ("NAME" in section "COMPORT"): absent, empty or an emulator's
-# port is replaced by this emulator's; a port the operator chose is kept.
-saved_port() {
-  [ -f "$INI" ] || return 0
-  awk 'function trim(s) { gsub(/^[ \t\r]+|[ \t\r]+$/, "", s); return s }
-       /^[ \t]*\[/ { section = tolower(trim($0)); next }
-       section == "[comport]" && index($0, "=") > 0 && tolower(trim(substr($0, 1, index($0, "=") - 1))) == "name" {
-         print "=" trim(substr($0, index($0, "=") + 1)); exit }' "$INI"
-}
-set_port() {
-  local tmp="$INI.tmp"
-  if [ -f "$INI" ]; then
-    awk -v link="$1" 'function trim(s) { gsub(/^[ \t\r]+|[ \t\r]+$/, "", s); return s }
-         /^[ \t]*\[/ { if (section == "[comport]" && !done) { print "NAME=" link; done = 1 }
-                       section = tolower(trim($0)); print; next }
-         section == "[comport]" && index($0, "=") > 0 && tolower(trim(substr($0, 1, index($0, "=") - 1))) == "name" {
-           if (!done) print "NAME=" link; done = 1; next }
-         { print }
-         END { if (section == "[comport]" && !done) { print "NAME=" link; done = 1 }
-               if (!done) { print ""; print "[COMPORT]"; print "NAME=" link } }' "$INI" >"$tmp"
-  else
-    printf '[COMPORT]\nNAME=%s\n' "$1" >"$tmp"
-  fi
-  mv "$tmp" "$INI"
-}
-SAVED=$(saved_port)
-case "$SAVED" in
-  "" | "=" | "=$LINK" | *quorvantidel-emulator*) set_port "$LINK" ;;
-  *) echo "quorvantidel.ini names the port ${SAVED#=}; kept. Choose $LINK through \"Connection\" to use the emulator." ;;
-esac
-
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display: running on a virtual X server (xvfb-run); end it with Ctrl+C."
-  xvfb-run -a "$PROGRAM"
+  xvfb-run -a "$PROGRAM" --port "$LINK"
 else
-  "$PROGRAM"
+  "$PROGRAM" --port "$LINK"
 fi

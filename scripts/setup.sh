@@ -8,6 +8,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-serialport-dev libgl-dev
   xvfb xauth imagemagick xdotool unrtf ccache
+  libqt6svg6
+  dpkg-dev desktop-file-utils appstream man-db
 )
 
 missing=()

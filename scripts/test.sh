@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and runs every test twice:
 # in the normal build and in the AddressSanitizer + UndefinedBehaviorSanitizer build.
+# The normal build is also packaged, installed, checked and removed again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --preset ci -j "$jobs"
+bash scripts/package_test.sh build/ci
 
 cmake --preset ci-asan >/dev/null
 cmake --build --preset ci-asan -j "$jobs"

@@ -1,5 +1,6 @@
 #include "SelfTestUnit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -112,12 +113,19 @@ void TSelfTestForm::Button1Click() {
 }
 
 void TSelfTestForm::RequestStop() {
-    if (running_) stop_.Request();
+    if (!running_) return;
+    stop_.Request();
+    // A box open during the run (a notice, the error box, the save dialog) holds
+    // the run up until it is answered: the stop answers it as Escape would.
+    while (QWidget* box = QApplication::activeModalWidget()) {
+        if (!box->close()) break;
+    }
 }
 
 void TSelfTestForm::SaveReport() {
     std::string name = context_.dialogs.SaveFileName(kSaveFilter, kDefaultExt);
-    if (name.empty()) return;
+    // A stop during the dialog counts as its Cancel.
+    if (name.empty() || stop_.Requested()) return;
     if (!std::filesystem::path(name).has_extension()) name += std::string(".") + kDefaultExt;
     SaveRtfFile(name, report_.Lines());
 }

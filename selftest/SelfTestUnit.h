@@ -33,8 +33,9 @@ public:
     // dialog included.
     bool Running() const { return running_; }
     // Asks the run that is going on to stop after the exchange in flight: the
-    // instrument is put back as it was found and the save dialog is not offered.
-    // Does nothing when no run is going on.
+    // instrument is put back as it was found and the save dialog is not offered
+    // (when it is open already, it is cancelled, as are other boxes open during
+    // the run). Does nothing when no run is going on.
     void RequestStop();
     // The close guard: refuses while a run is going on.
     void FormCloseQuery(bool& CanClose);

@@ -1,69 +1,114 @@
 #include "SettingsUnit.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 
-#include <algorithm>
 #include <utility>
 
 #include "console/config_keys.h"
 #include "console/guarded.h"
 #include "driver/uSLDriverUnit.h"
+#include "platform/errors.h"
 #include "platform/ini_file.h"
+#include "port_choices.h"
 
 namespace qv {
+
+namespace {
+
+constexpr int kNameRole = Qt::UserRole + 1;
+
+// The list shows each port's whole line; the edit field shows the name that is
+// saved, so the operator sees, and may amend, exactly what "OK" keeps.
+class PortListModel final : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        return QStandardItemModel::data(index, role == Qt::EditRole ? kNameRole : role);
+    }
+};
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
 
 TSettingsForm::TSettingsForm(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("Settings"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
-    setFixedSize(337, 114);
-    move(660, 459);
+    setFixedSize(560, 114);
+    move(548, 459);
 
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(false);
-    ComboBox1->setGeometry(24, 24, 289, 21);
+    ComboBox1->setModel(new PortListModel(ComboBox1));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setGeometry(24, 24, 425, 21);
     ComboBox1->installEventFilter(this);
+    ComboBox1->lineEdit()->installEventFilter(this);
+
+    RefreshButton = new QPushButton(QStringLiteral("Refresh"), this);
+    RefreshButton->setObjectName(QStringLiteral("RefreshButton"));
+    RefreshButton->setGeometry(461, 22, 75, 25);
+    RefreshButton->setAutoDefault(false);
+    connect(RefreshButton, &QPushButton::clicked, this, [this] { Guarded(context_.dialogs, [this] { RefreshButtonClick(); }); });
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(131, 72, 75, 25);
+    OKButton->setGeometry(242, 72, 75, 25);
     OKButton->setAutoDefault(false);
     connect(OKButton, &QPushButton::clicked, this, [this] { Guarded(context_.dialogs, [this] { OKButtonClick(); }); });
 }
 
-std::string TSettingsForm::IniFileName() const { return config::FilePath(context_.programDir); }
+std::string TSettingsForm::IniFileName() const { return context_.files.configFile; }
 
-void TSettingsForm::EnumComPorts(std::vector<std::string>& list) {
-    list.clear();
-    if (context_.listPorts) list = context_.listPorts();
+void TSettingsForm::EnumComPorts(std::vector<PortEntry>& list) { list = context_.portList.ListPorts(); }
+
+void TSettingsForm::FormShow() { FillList(SavedPortForList()); }
+
+void TSettingsForm::RefreshButtonClick() {
+    const QString current = ComboBox1->currentText();
+    FillList(SavedPortForList());
+    const int entry = ComboBox1->findData(current, kNameRole, Qt::MatchFixedString);
+    ComboBox1->setCurrentIndex(entry);
+    if (entry < 0) ComboBox1->setEditText(current);
 }
 
-void TSettingsForm::FormShow() {
-    std::vector<std::string> ports;
-    EnumComPorts(ports);
-    std::stable_sort(ports.begin(), ports.end(), [](const std::string& a, const std::string& b) {
-        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
-    });
-    ComboBox1->clear();
-    for (const std::string& port : ports) ComboBox1->addItem(QString::fromStdString(port));
-
-    // FormShow runs as part of a showing: the dialog counts as on screen, so a
-    // missing name reads as empty here instead of showing the dialog again.
+std::string TSettingsForm::SavedPortForList() {
     const bool wasOnScreen = std::exchange(onScreen_, true);
     const std::string saved = GetPortName();
     onScreen_ = wasOnScreen;
-    ComboBox1->setCurrentIndex(saved.empty() ? -1 : ComboBox1->findText(QString::fromStdString(saved), Qt::MatchFixedString));
+    return saved;
+}
+
+void TSettingsForm::FillList(const std::string& saved) {
+    std::vector<PortEntry> listed;
+    EnumComPorts(listed);
+    const PortChoices choices = MakePortChoices(std::move(listed), saved);
+    ComboBox1->clear();
+    for (const PortChoice& choice : choices.entries) {
+        ComboBox1->addItem(Q(choice.text));
+        ComboBox1->setItemData(ComboBox1->count() - 1, Q(choice.name), kNameRole);
+    }
+    ComboBox1->setCurrentIndex(choices.chosen);
+    if (choices.chosen < 0) ComboBox1->setEditText(QString());
+    // The lines are longer than the field: the open list is as wide as they are.
+    QAbstractItemView* view = ComboBox1->view();
+    view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth());
 }
 
 std::string TSettingsForm::GetPortName() {
     for (;;) {
+        if (unsavedChoice_) return *unsavedChoice_;
         const IniFile ini(IniFileName());
         if (ini.ValueExists(config::kComPortSection, config::kPortName))
             return ini.ReadString(config::kComPortSection, config::kPortName, "");
-        if (onScreen_) return std::string();
+        if (onScreen_ || dismissed_) return std::string();
         RunModal();
     }
 }
@@ -74,8 +119,23 @@ void TSettingsForm::SelectPort(TSLDriver& driver) {
     driver.Open(GetPortName());
 }
 
+void TSettingsForm::Dismiss() {
+    dismissed_ = true;
+    if (isVisible()) reject();
+}
+
 void TSettingsForm::OKButtonClick() {
-    IniFile(IniFileName()).WriteString(config::kComPortSection, config::kPortName, ComboBox1->currentText().toStdString());
+    const std::string name = ComboBox1->currentText().trimmed().toStdString();
+    try {
+        IniFile(IniFileName()).WriteString(config::kComPortSection, config::kPortName, name);
+        unsavedChoice_.reset();
+    } catch (const EInOutError& e) {
+        // A configuration that cannot be written must not keep the operator from
+        // the instrument: the choice serves this run, and the error is told once.
+        unsavedChoice_ = name;
+        context_.dialogs.ShowError(std::string(e.what()) + "\nThe port " + (name.empty() ? "(none)" : name) +
+                                   " is used until the program ends, but it is not saved.");
+    }
     accept();
 }
 
@@ -100,7 +160,8 @@ void TSettingsForm::showEvent(QShowEvent* event) {
 }
 
 bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ComboBox1 && event->type() == QEvent::KeyPress) {
+    const bool inList = watched == ComboBox1 || watched == ComboBox1->lineEdit();
+    if (inList && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             Guarded(context_.dialogs, [this] { ComboBox1KeyPress(13); });

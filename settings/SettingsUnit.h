@@ -3,10 +3,12 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/app_context.h"
+#include "platform/port_list.h"
 
 class QComboBox;
 class QPushButton;
@@ -21,20 +23,30 @@ class TSettingsForm : public QDialog {
 public:
     explicit TSettingsForm(AppContext& context, QWidget* parent = nullptr);
 
+    // The list shows every port with what identifies it; its edit field holds the
+    // name that "OK" saves, and the operator may type a path there.
     QComboBox* ComboBox1 = nullptr;
     QPushButton* OKButton = nullptr;
+    QPushButton* RefreshButton = nullptr;
 
-    // The saved port name; while none is saved, shows the dialog until one is.
+    // The saved port name; while none is saved, shows the dialog until one is. A
+    // port confirmed in this run but not saved (the configuration file could not be
+    // written) counts as saved until the program ends.
     std::string GetPortName();
     // Closes the link, lets the operator choose, opens the saved port again.
     void SelectPort(TSLDriver& driver);
+    // The program is ending: closes the dialog if it is on screen, and GetPortName
+    // no longer waits for a port to be saved.
+    void Dismiss();
 
-    // Empties list and adds the name of every serial port present.
-    void EnumComPorts(std::vector<std::string>& list);
+    // Empties list and adds every serial port the system reports.
+    void EnumComPorts(std::vector<PortEntry>& list);
     // Fills and sorts the list and chooses the saved port (each showing).
     void FormShow();
     // Saves the chosen port and closes the dialog.
     void OKButtonClick();
+    // Fills the list again, keeping what the edit field holds.
+    void RefreshButtonClick();
     // Enter in the list acts as "OK".
     void ComboBox1KeyPress(char key);
 
@@ -47,9 +59,15 @@ protected:
 private:
     void RunModal();
     std::string IniFileName() const;
+    // The saved port, read while the dialog counts as on screen, so that a missing
+    // name reads as empty instead of showing the dialog again.
+    std::string SavedPortForList();
+    void FillList(const std::string& saved);
 
     AppContext& context_;
     bool onScreen_ = false;
+    bool dismissed_ = false;
+    std::optional<std::string> unsavedChoice_;
 };
 
 }  // namespace qv

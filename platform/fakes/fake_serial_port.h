@@ -51,6 +51,7 @@ public:
 
     // --- failures ---
     std::string failOpen;        // non-empty: Open fails with this text
+    std::string failOpenAdvice;  // what the port adds to a failed Open
     std::string failStatus;      // non-empty: BytesWaiting fails with this text
     std::string failWrite;       // non-empty: Write fails with this text
     std::string failClose;       // non-empty: Close fails with this text
@@ -70,6 +71,7 @@ public:
     void DropRts() override { calls_.push_back("DropRts"); }
     bool Close() override;
     std::string LastErrorText() const override { return lastError_; }
+    std::string OpenFailureAdvice() const override { return failOpenAdvice; }
 
     const Settings kOriginalSettings{0x01, 0x02, 0x03};
 

@@ -1,15 +1,25 @@
 // The POSIX backend on a real pseudo-terminal pair.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "driver/uSLDriverUnit.h"
+#include "platform/fakes/recording_host.h"
 #include "platform/posix_serial_port.h"
+#include "support/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -133,6 +143,119 @@ TEST_F(PtyPair, HungUpLineFailsTheStatusRead) {
     EXPECT_FALSE(port.BytesWaiting(waiting, flags));
     EXPECT_FALSE(port.LastErrorText().empty());
 }
+
+// The real port under the driver, with a record of the calls the driver makes.
+class RecordedPort final : public SerialPort {
+public:
+    bool Open(const std::string& device) override { return Record("Open", port_.Open(device)); }
+    bool IsOpen() const override { return port_.IsOpen(); }
+    int Handle() const override { return port_.Handle(); }
+    bool ReadSettings(Settings& out) override { return Record("ReadSettings", port_.ReadSettings(out)); }
+    bool ApplySettings(const Settings& settings) override {
+        return Record("ApplySettings", port_.ApplySettings(settings));
+    }
+    Settings ProtocolSettings() const override { return port_.ProtocolSettings(); }
+    bool BytesWaiting(std::size_t& count, std::uint32_t& errorFlags) override {
+        return port_.BytesWaiting(count, errorFlags);
+    }
+    std::string Read(std::size_t n) override { return port_.Read(n); }
+    bool Write(const std::string& bytes, int timeoutMs) override { return Record("Write", port_.Write(bytes, timeoutMs)); }
+    void DropDtr() override {
+        calls.push_back("DropDtr");
+        port_.DropDtr();
+    }
+    void DropRts() override {
+        calls.push_back("DropRts");
+        port_.DropRts();
+    }
+    bool Close() override { return Record("Close", port_.Close()); }
+    std::string LastErrorText() const override { return port_.LastErrorText(); }
+    std::string OpenFailureAdvice() const override { return port_.OpenFailureAdvice(); }
+
+    std::vector<std::string> calls;
+
+private:
+    bool Record(const char* call, bool ok) {
+        calls.push_back(ok ? call : std::string(call) + " refused");
+        return ok;
+    }
+    PosixSerialPort port_;
+};
+
+TEST_F(PtyPair, TheDriverDropsDtrAndRtsRightAfterOpeningAndThePtysRefusalIsIgnored) {
+    ASSERT_EQ(::write(master, "I:QVM-D:12:123456\r\n", 19), 19);
+    RecordedPort port;
+    SystemClock clock;
+    RecordingHost host;
+    TSLDriver driver(port, clock, host);
+    driver.Open(slavePath);
+    ASSERT_GE(port.calls.size(), 4u);
+    EXPECT_THAT(std::vector<std::string>(port.calls.begin(), port.calls.begin() + 4),
+                ::testing::ElementsAre("Open", "DropDtr", "DropRts", "ReadSettings"));
+    EXPECT_TRUE(driver.DeviceValid) << "the port works on after the refused modem-line calls";
+    EXPECT_EQ(driver.ChannelCount, 2);
+    EXPECT_TRUE(host.messages.empty());
+    driver.Close();
+}
+
+// Paths that name no terminal: they are not ports, and nothing may be written to
+// them (a file would take the commands as text and give its text back as replies).
+struct NotAPortCase {
+    const char* name;
+    std::function<std::string(const std::filesystem::path& dir)> make;
+    const char* contents;  // a regular file's text, which must stay as it is; nullptr otherwise
+};
+
+class NotAPort : public ::testing::TestWithParam<NotAPortCase> {
+protected:
+    static std::string Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    test::TempDir dir;
+};
+
+TEST_P(NotAPort, IsRefusedWithCantOpenAndNothingIsWritten) {
+    const NotAPortCase& c = GetParam();
+    const std::string path = c.make(dir.path);
+    PosixSerialPort port;
+    SystemClock clock;
+    RecordingHost host;
+    TSLDriver driver(port, clock, host);
+    int identifications = 0;
+    driver.OnDeviceChanged = [&](TSLDriver&) { ++identifications; };
+
+    driver.Open(path);
+    EXPECT_THAT(host.messages, ::testing::ElementsAre("Can't open " + path + "  \rNot a serial port"));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(driver.PortHandle, -1);
+    EXPECT_FALSE(driver.DeviceValid);
+    EXPECT_EQ(identifications, 0);
+    if (c.contents) {
+        EXPECT_EQ(Contents(path), c.contents);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NotAPort,
+    ::testing::Values(NotAPortCase{"RegularFile",
+                                   [](const std::filesystem::path& dir) {
+                                       const auto path = dir / "port";
+                                       std::ofstream(path, std::ios::binary) << "I:QVM-Q:12:123456\r\n";
+                                       return path.string();
+                                   },
+                                   "I:QVM-Q:12:123456\r\n"},
+                      NotAPortCase{"CharacterDeviceWithoutLineSettings",
+                                   [](const std::filesystem::path&) { return std::string("/dev/null"); }, nullptr},
+                      NotAPortCase{"NamedPipe",
+                                   [](const std::filesystem::path& dir) {
+                                       const auto path = dir / "pipe";
+                                       ::mkfifo(path.c_str(), 0600);
+                                       return path.string();
+                                   },
+                                   nullptr},
+                      NotAPortCase{"Folder", [](const std::filesystem::path& dir) { return dir.string(); }, nullptr}),
+    [](const ::testing::TestParamInfo<NotAPortCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/MainUnit.h"
+#include "platform/fakes/fake_port_lister.h"
 #include "platform/fakes/fake_serial_port.h"
 #include "platform/fakes/recording_host.h"
 #include "platform/fakes/virtual_clock.h"
@@ -23,8 +24,9 @@ class MainFormFixture : public ::testing::Test {
 protected:
     MainFormFixture()
         : port(clock),
-          context{port, clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
-                  Locale{}, [] { return std::vector<std::string>{"ttyS0", "ttyUSB0"}; }} {}
+          context{port, clock, host, dialogs, BesideProgram(dir.path.string() + "/quorvantidel"), Locale{}, portList} {
+        portList.entries = {PortEntry{"ttyS0", "/dev/ttyS0"}, PortEntry{"ttyUSB0", "/dev/ttyUSB0"}};
+    }
 
     // Creates the window (FormCreate runs in its constructor).
     TMainForm& CreateForm() {
@@ -50,6 +52,7 @@ protected:
     FakeSerialPort port;
     RecordingHost host;
     FakeDialogs dialogs;
+    FakePortLister portList;
     AppContext context;
     std::unique_ptr<TMainForm> form;
 };

@@ -12,6 +12,7 @@
 
 #include "console/app_context.h"
 #include "platform/clock.h"
+#include "platform/fakes/fake_port_lister.h"
 #include "platform/fakes/recording_host.h"
 #include "platform/posix_serial_port.h"
 #include "support/fake_dialogs.h"
@@ -34,8 +35,8 @@ struct RealLinkContext {
     SystemClock clock;
     HostType host;
     FakeDialogs dialogs;
-    AppContext context{port,     clock, host, dialogs, dir.path.string() + "/", dir.path.string() + "/quorvantidel.err",
-                       Locale{}, [] { return std::vector<std::string>{}; }};
+    FakePortLister portList;
+    AppContext context{port,     clock, host, dialogs, BesideProgram(dir.path.string() + "/quorvantidel"), Locale{}, portList};
 };
 
 }  // namespace qv::test

@@ -13,6 +13,7 @@
 
 #include "console/MainUnit.h"
 #include "console/system_locale.h"
+#include "platform/fakes/fake_port_lister.h"
 #include "platform/fakes/recording_host.h"
 #include "platform/posix_serial_port.h"
 #include "selftest/SelfTestUnit.h"
@@ -65,7 +66,9 @@ TEST(CliSelfTestReportTest, IsTheWindowsReportForTheSameInstrument) {
         host.onProcessMessages = [] { QCoreApplication::processEvents(); };
         FakeDialogs dialogs;
         dialogs.saveAnswer = windowReport.string();
-        AppContext context{port, clock, host, dialogs, dir.path.string() + "/", "", LocaleFrom(QLocale::system()), {}};
+        FakePortLister portList;
+        AppContext context{port,  clock, host, dialogs, BesideProgram((dir.path / "quorvantidel").string()),
+                           LocaleFrom(QLocale::system()), portList};
         TMainForm main(context);
         TSelfTestForm selfTest(context);
         main.SelfTestForm = &selfTest;

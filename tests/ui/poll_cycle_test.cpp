@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -59,7 +60,7 @@ protected:
     }
 
     std::string TraceLog() const {
-        std::ifstream in(context.logFileName, std::ios::binary);
+        std::ifstream in(context.files.traceLog, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
@@ -156,6 +157,61 @@ TEST_F(PollCycleTest, AReplyTimesOutAtTheHundredAndFirstTickAndTheIdentification
     // timed out is not repeated.
     EXPECT_THAT(port.WrittenLines(), ElementsAre("I", "UA"));
     EXPECT_TRUE(form->Driver->DeviceValid);
+}
+
+// The reply to a routine query comes after its time-out, while the identification
+// asks again: whole, or in pieces with long gaps.
+struct LateReplyCase {
+    const char* name;
+    std::vector<std::pair<int, std::string>> arrivals;  // ms after the time-out, bytes
+    int answerDelayMs;                                 // of the answer to "I"
+};
+
+class LateReplyTest : public PollCycleTest, public ::testing::WithParamInterface<LateReplyCase> {};
+
+TEST_P(LateReplyTest, IsNotTakenForTheIdentificationAndPollingGoesOn) {
+    const LateReplyCase& c = GetParam();
+    Identified(true);
+    form->PendingCommand = "UT";
+    Ticks(102);
+    ASSERT_FALSE(form->Driver->DeviceValid) << "the reply has timed out";
+    ASSERT_THAT(port.WrittenLines(), ElementsAre("UT"));
+
+    for (const auto& [afterMs, bytes] : c.arrivals) port.Arrive(clock.ElapsedMs() + afterMs, bytes);
+    port.SetResponder([&c](const std::string& line) {
+        if (line == "I") return FakeSerialPort::Reply{"I:QVM-Q:12:123456\r\n", c.answerDelayMs};
+        return FakeSerialPort::Reply{kNeutralReply, 0};
+    });
+    const auto sent = Texts(TicksRecording(150));
+
+    EXPECT_THAT(host.messages, IsEmpty()) << "no Unsupported device";
+    EXPECT_TRUE(form->Driver->DeviceValid);
+    EXPECT_TRUE(form->Driver->RemoteMode) << "the instrument is still under remote control";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "I"), 1) << "one I, not one more at every tick";
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "UC?"), sent.end()) << "the routine queries go on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LateReplyTest,
+    ::testing::Values(
+        // It comes between the first "I" and its answer, which is taken at a later tick.
+        LateReplyCase{"WholeLine", {{60, "UT1900A\r\n"}}, 100},
+        // Its pieces keep coming: no "I" goes out until they have stopped.
+        LateReplyCase{"InPieces", {{0, "UT"}, {250, "19"}, {500, "00"}, {750, "A"}, {1000, "\r\n"}}, 0}),
+    [](const ::testing::TestParamInfo<LateReplyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PollCycleTest, AFullDiskIsToldOnceAndTheCommandsGoOn) {
+    Identified(true);
+    form->Driver->LogFileName = "/dev/full";
+    form->Driver->ErrorLogEnabled = true;
+    AnswerEverything();
+    form->PendingCommand = "UA";
+    const auto sent = Texts(TicksRecording(40));
+    EXPECT_THAT(sent, ElementsAre("UA", "UC?", "UT", "UC?"));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Cannot write the trace log /dev/full: No space left on device. The trace log is "
+                                "off until the program is started again.");
+    EXPECT_FALSE(form->Driver->ErrorLogEnabled);
 }
 
 TEST_F(PollCycleTest, RequestsAreServedOneAtATimeInTheirOrder) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "console/MainUnit.h"
@@ -117,6 +118,20 @@ public:
             ::_exit(127);
         }
     }
+    // The program has installed its handler for the signal: from then on the signal
+    // closes the window instead of killing the process.
+    bool Catches(int signal) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1u;
+        return false;
+    }
+    // Still running; an ended program is left to Stop to collect.
+    bool Running() const {
+        siginfo_t info{};
+        return pid_ > 0 && ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
     // Sends the signal and waits for the end; the exit status, or -1.
     int Stop(int signal) {
         ::kill(pid_, signal);
@@ -154,6 +169,32 @@ TEST(ProgramEndToEnd, TheProgramIdentifiesAndATerminationSignalClosesItTheNormal
     EXPECT_EQ(ini.ReadInteger("MainForm", "Top", -1), 263);
     EXPECT_EQ(ini.ReadInteger("MainForm", "Left", -1), 540);
     EXPECT_EQ(ini.ReadString("MainForm", "Edit1_Text", ""), "1");
+}
+
+// A termination signal ends the program while the start-up waits for the
+// operator: in the port dialog (no port saved, and a configuration file that
+// cannot be written, so "OK" cannot end it either), or in the box of an open
+// error. The first event loop the program runs is that dialog's or box's, so
+// the signal is handled there whenever it comes after the handler is in place.
+TEST(ProgramEndToEnd, ATerminationSignalEndsTheStartUpDialogAndBox) {
+    struct Case {
+        const char* waitingIn;
+        std::function<void(const std::filesystem::path& ini)> configure;
+    } cases[] = {
+        {"the port dialog", [](const std::filesystem::path& ini) { std::filesystem::create_directory(ini); }},
+        {"the open error box",
+         [](const std::filesystem::path& ini) { std::ofstream(ini) << "[COMPORT]\nNAME=" << ini.parent_path().string() << "/gone\n"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waitingIn);
+        TempDir dir;
+        c.configure(dir.path / "quorvantidel.ini");
+        ProgramProcess program(dir);
+        program.Start();
+        ASSERT_TRUE(EmulatorProcess::WaitFor([&] { return program.Catches(SIGTERM); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(program.Running()) << "waits for the operator";
+        EXPECT_EQ(program.Stop(SIGTERM), 0);
+    }
 }
 
 }  // namespace

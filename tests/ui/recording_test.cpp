@@ -221,7 +221,7 @@ TEST_F(RecordingTest, ReplyThatCannotBeConvertedEndsTheStepWithoutALine) {
 TEST_F(RecordingTest, RecordFileThatCannotBeOpenedIsReportedAndThePollCycleGoesOn) {
     Identify();
     std::ofstream(dir.path / "plain") << "x";
-    context.programDir = (dir.path / "plain").string() + "/";
+    context.files.recordFile = (dir.path / "plain" / kRecordFileName).string();
     ExpectStepOfTwoSlds();
 
     form->Timer3Timer();

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "console/MainUnit.h"
+#include "platform/fakes/fake_port_lister.h"
 #include "platform/fakes/recording_host.h"
 #include "platform/ini_file.h"
 #include "platform/posix_serial_port.h"
@@ -84,7 +85,8 @@ protected:
     SystemClock clock;
     RecordingHost host;
     FakeDialogs dialogs;
-    AppContext context{port, clock, host, dialogs, dir.path.string() + "/", "", Locale{}, {}};
+    FakePortLister portList;
+    AppContext context{port, clock, host, dialogs, BesideProgram(dir.path.string() + "/quorvantidel"), Locale{}, portList};
     TMainForm form{context};
     TSelfTestForm selfTest{context};
     std::vector<std::string> found;

@@ -65,7 +65,9 @@ std::string ReadFile(const std::filesystem::path& path) {
     return ss.str();
 }
 
-const std::filesystem::path kDataDir = std::filesystem::path(__FILE__).parent_path().parent_path() / "data";
+// An absolute path: __FILE__ may be relative to the build folder (a compiler
+// cache rewrites it so), and the tests run in another folder.
+const std::filesystem::path kDataDir = QV_TEST_DATA_DIR;
 
 class SelfTestSequenceTest : public SelfTestFixture {
 protected:

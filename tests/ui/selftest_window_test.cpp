@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "console/qt_dialogs.h"
+#include "platform/fakes/fake_port_lister.h"
 #include "selftest/SelfTestUnit.h"
 #include "support/fake_dialogs.h"
 #include "support/selftest_fixture.h"
@@ -31,7 +34,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 class SelfTestWindowTest : public SelfTestFixture {
 protected:
-    SelfTestWindowTest() : context{port, clock, host, dialogs, dir.path.string() + "/", "", Locale{}, {}} {
+    SelfTestWindowTest() : context{port, clock, host, dialogs, BesideProgram(dir.path.string() + "/quorvantidel"), Locale{}, portList} {
         form = std::make_unique<TSelfTestForm>(context);
     }
 
@@ -47,6 +50,7 @@ protected:
 
     TempDir dir;
     FakeDialogs dialogs;
+    FakePortLister portList;
     AppContext context;
     std::unique_ptr<TSelfTestForm> form;
 };
@@ -170,6 +174,42 @@ TEST_F(SelfTestWindowTest, AStopEndsOnlyTheRunItWasRequestedFor) {
     EXPECT_EQ(dialogs.saveDialogs.size(), 1u) << "the next run goes to its end";
     EXPECT_GT(port.WrittenLines().size(), 100u);
     EXPECT_TRUE(std::filesystem::exists(SavePath("report.rtf")));
+}
+
+// The stop does not wait for the operator: the save dialog is answered with
+// Cancel, whether the window could close it or it came back with a name.
+TEST_F(SelfTestWindowTest, StopDuringTheSaveDialogCancelsIt) {
+    ConnectInstrument();
+    dialogs.saveAnswer = SavePath("report.rtf");
+    dialogs.onBox = [&] { form->RequestStop(); };
+    form->Button1Click();
+    EXPECT_EQ(dialogs.saveDialogs.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(SavePath("report.rtf")));
+    EXPECT_TRUE(form->TestFinished);
+
+    QtDialogs boxes;
+    AppContext withBoxes{port, clock, host, boxes, context.files, Locale{}, portList};
+    TSelfTestForm window(withBoxes);
+    window.Driver = &driver;
+    int firings = 0;
+    bool fileDialog = false;
+    QTimer watch;  // runs only inside the dialog's own event loop
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        fileDialog = box->inherits("QFileDialog");
+        if (++firings == 1)
+            window.RequestStop();
+        else
+            box->close();  // the stop left it open: end the run rather than hang
+    });
+    watch.start();
+    window.Button1Click();
+    watch.stop();
+    EXPECT_TRUE(fileDialog);
+    EXPECT_EQ(firings, 1) << "the stop closed the dialog";
+    EXPECT_TRUE(window.TestFinished);
 }
 
 TEST_F(SelfTestWindowTest, UndecodableReplyEndsTheRunWithItsError) {

@@ -10,7 +10,9 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
+#include <stdexcept>
 
 #include "console/Usful.h"
 #include "console/radio_group.h"
@@ -164,6 +166,18 @@ INSTANTIATE_TEST_SUITE_P(
                    QSize(660, 235), 2, QPoint(540, 263), "1"}),
     [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
 
+TEST_F(StartupTest, ATraceLogThatCannotBeWrittenIsToldOnceAndTheStartGoesOn) {
+    WriteIni("[COMPORT]\nNAME=ttyUSB0\n[SERVICE]\nERRLOG=1\n");
+    std::filesystem::create_directory(context.files.traceLog);  // a folder where the file should be
+    EXPECT_NO_THROW(Start());
+    EXPECT_EQ(port.OpenedDevice(), "/dev/ttyUSB0");
+    EXPECT_TRUE(form->Driver->DeviceValid);
+    EXPECT_EQ(QSize(form->WindowWidth(), form->WindowHeight()), QSize(660, 235)) << "the window is laid out";
+    EXPECT_THAT(host.messages, ElementsAre("Cannot write the trace log " + context.files.traceLog +
+                                           ": Is a directory. The trace log is off until the program is started again."));
+    EXPECT_TRUE(dialogs.errors.empty());
+}
+
 TEST_F(StartupTest, TheArrowsStandBesideTheirLabels) {
     WriteIni("[COMPORT]\nNAME=ttyUSB0\n");
     Start();
@@ -200,6 +214,44 @@ TEST_F(StartupTest, AnEmptyPortNameConfirmedOnceCountsAsSaved) {
     EXPECT_EQ(form->Driver->PortName, "") << "the empty name is handed to Open as it is";
     EXPECT_EQ(settings.GetPortName(), "");
     EXPECT_EQ(settings.showings, 1);
+}
+
+// The start-up dialog always has a way out, even when the configuration file
+// cannot be written (here a folder stands where the file should be).
+class UnwritableConfigurationTest : public StartupTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(IniPath());
+        settings.onShow = [this](ScriptedSettingsForm& dialog) {
+            if (dialog.showings > 1) throw std::runtime_error("the dialog came back");
+            onShow(dialog);
+        };
+    }
+    std::function<void(ScriptedSettingsForm&)> onShow;
+};
+
+TEST_F(UnwritableConfigurationTest, OkGoesOnWithTheChosenPort) {
+    onShow = [](ScriptedSettingsForm& dialog) { dialog.Confirm("ttyUSB0"); };
+    Start();
+    ASSERT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_THAT(dialogs.errors[0], HasSubstr("Unable to write"));
+    EXPECT_EQ(port.OpenedDevice(), "/dev/ttyUSB0");
+    EXPECT_TRUE(form->Driver->DeviceValid);
+}
+
+// What a termination signal does during the start-up dialog: it closes the main
+// window, and the start-up ends with no port opened, nothing sent and nothing
+// written, so no box can hold the program up.
+TEST_F(UnwritableConfigurationTest, ClosingTheWindowWhileThePortIsChosenEndsTheStartUp) {
+    onShow = [this](ScriptedSettingsForm&) { form->close(); };
+    Start();
+    EXPECT_EQ(settings.showings, 1);
+    EXPECT_TRUE(port.Calls().empty()) << "no port opened";
+    EXPECT_EQ(port.Written(), "");
+    EXPECT_TRUE(dialogs.errors.empty()) << dialogs.errors.front();
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->Timer1->isActive());
 }
 
 TEST_F(StartupTest, ClosingReturnsTheInstrumentToLocalControlAndSavesTheNormalWindowsState) {

@@ -123,10 +123,76 @@ TEST_F(ExchangeTest, EmptyReplyAsksWithIAndSilenceRaisesTheEventOnly) {
 }
 
 TEST_F(ExchangeTest, ErrorInsideTheIdentificationStillRaisesTheEventAndGoesNoFurther) {
-    driver.ErrorLogEnabled = true;
-    driver.LogFileName = (dir.path / "no" / "such.err").string();
-    EXPECT_NO_THROW(driver.ReadIdentification("UC124242424\r\n"));
+    host.onMessage = [](const std::string&) { throw std::runtime_error("the box failed"); };
+    EXPECT_NO_THROW(driver.ReadIdentification("I:QVM-X:12:123456\r\n"));
     EXPECT_EQ(deviceChanged, 1);
+}
+
+// The identification asks with "I" while bytes of an earlier exchange (a reply
+// given up at its time-out, or one that came late or in pieces) may still be on
+// their way. Only a line that answers "I" identifies the instrument.
+struct AbandonedReplyCase {
+    const char* name;
+    const char* waiting;  // bytes already there when the identification starts
+    const char* afterI;   // bytes arriving 10 ms after the "I"
+    const char* answer;   // the answer to "I", 20 ms after it (empty: none)
+    bool asks;            // an "I" goes out
+    const char* model;    // the model identified; nullptr: none
+};
+
+class AbandonedReplyTest : public ExchangeTest, public ::testing::WithParamInterface<AbandonedReplyCase> {};
+
+TEST_P(AbandonedReplyTest, IsNeverTakenForTheIdentification) {
+    const AbandonedReplyCase& c = GetParam();
+    OpenIdentified("I:QVM-Q:12:123456\r\n", /*remote=*/true);
+    driver.ErrorLogEnabled = true;
+    driver.DeviceValid = false;  // the poll cycle gave the reply up
+    port.Arrive(c.waiting);
+    port.Arrive(clock.ElapsedMs() + 10, c.afterI);
+    if (*c.answer) port.Expect("I", c.answer, 20);
+
+    driver.ReadIdentification("");
+    EXPECT_EQ(port.WrittenLines(), c.asks ? std::vector<std::string>{"I"} : std::vector<std::string>{});
+    EXPECT_EQ(driver.DeviceValid, c.model != nullptr);
+    EXPECT_EQ(driver.ModelName, c.model ? c.model : "QVM-Q");
+    EXPECT_EQ(driver.ChannelCount, c.model ? 2 : 4);
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    EXPECT_TRUE(driver.RemoteMode) << "the instrument is still under remote control";
+    EXPECT_EQ(Log().find("Inint"), std::string::npos);
+    EXPECT_EQ(deviceChanged, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, AbandonedReplyTest,
+    ::testing::Values(
+        AbandonedReplyCase{"LateLineWaiting", "UT1900A\r\n", "", "I:QVM-D:21:654321\r\n", false, nullptr},
+        AbandonedReplyCase{"PieceOfALateReplyWaiting", "UC1AF", "", "I:QVM-D:21:654321\r\n", false, nullptr},
+        AbandonedReplyCase{"LateLineAfterTheI", "", "UT1900A\r\n", "", true, nullptr},
+        AbandonedReplyCase{"PieceAfterTheI", "", "0A", "", true, nullptr},
+        AbandonedReplyCase{"LateLineAndTheAnswerInOneRead", "", "UT1900A\r\n", "I:QVM-D:21:654321\r\n", true,
+                           "QVM-D"},
+        AbandonedReplyCase{"AnswerToAnEarlierIWaiting", "I:QVM-D:21:654321\r\n", "", "", false, "QVM-D"}),
+    [](const ::testing::TestParamInfo<AbandonedReplyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ExchangeTest, AfterLateBytesTheNextIWaitsForHalfASecondOfQuiet) {
+    OpenIdentified("I:QVM-Q:12:123456\r\n", /*remote=*/true);
+    driver.DeviceValid = false;
+    port.Arrive("UC1A");
+    driver.ReadIdentification("");
+    clock.Advance(300);
+    port.Arrive("F0");  // the late reply goes on coming
+    driver.ReadIdentification("");
+    clock.Advance(499);
+    driver.ReadIdentification("");
+    EXPECT_EQ(port.Written(), "") << "no I while the line is busy with an earlier reply";
+
+    port.Expect("I", "I:QVM-D:21:654321\r\n");
+    clock.Advance(1);
+    driver.ReadIdentification("");
+    EXPECT_EQ(port.Written(), "I\r\n");
+    EXPECT_TRUE(driver.DeviceValid);
+    EXPECT_EQ(driver.ModelName, "QVM-D");
+    EXPECT_EQ(deviceChanged, 4);
 }
 
 }  // namespace

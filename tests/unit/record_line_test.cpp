@@ -132,6 +132,30 @@ TEST_F(ReadRecordLineTest, ReplyThatCannotBeConvertedEndsTheLine) {
     EXPECT_THROW(ReadRecordLine(driver, clock.Now()), EConvertError);
 }
 
+// A stop ends the reading after the exchange in flight and leaves no line: one
+// requested before the first exchange sends nothing at all.
+TEST_F(ReadRecordLineTest, StopRequestEndsTheReadingWithoutALine) {
+    OpenIdentified("I:QVM-D:12:123456\r\n");
+    StopRequest stop;
+    bool requested = false;
+    port.SetResponder([&](const std::string& line) {
+        if (line == "UM16" && !requested) {
+            requested = true;
+            stop.Request();
+        }
+        return Instrument(line);
+    });
+    EXPECT_EQ(ReadRecordLine(driver, clock.Now(), stop), std::nullopt);
+    EXPECT_THAT(port.WrittenLines(), ElementsAreArray({"UM11", "UM15", "UM16"}));
+
+    port.ClearWritten();
+    EXPECT_EQ(ReadRecordLine(driver, clock.Now(), stop), std::nullopt);
+    EXPECT_TRUE(port.WrittenLines().empty());
+
+    stop.Clear();
+    EXPECT_EQ(Fields(ReadRecordLine(driver, clock.Now(), stop).value_or("")), 11u);
+}
+
 // --- the file ---------------------------------------------------------------
 
 std::string ReadFile(const std::filesystem::path& path) {

@@ -451,8 +451,8 @@ TEST_F(ReplyDecodingTest, ParametrNeverRaisesEvenWhenTheTraceLogCannotBeWritten)
     EXPECT_NO_THROW(driver.HandleReply("UMX1\r\n"));
     EXPECT_NO_THROW(driver.ReadParametr("UP5203E8\r\n", true));
     EXPECT_EQ(events.parametr, 0);
-    // Other decoders let the log's error through to their caller.
-    EXPECT_THROW(driver.HandleReply("MX\r\n"), EInOutError);
+    EXPECT_NO_THROW(driver.HandleReply("MX\r\n"));
+    EXPECT_EQ(host.messages.size(), 1u) << "the broken trace log is told once";
 }
 
 TEST_F(ReplyDecodingTest, ParametrOfAnEmptyReplyChangesNothing) {

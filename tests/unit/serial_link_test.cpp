@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "support/driver_fixture.h"
 
@@ -58,6 +59,26 @@ TEST_F(SerialLinkTest, PortThatCannotBeOpenedIsReportedAndNotIdentified) {
     EXPECT_EQ(deviceChanged, 0);
     EXPECT_NE(Log().find("Open_Begin"), std::string::npos);
     EXPECT_EQ(Log().find("Open_End"), std::string::npos);
+}
+
+TEST_F(SerialLinkTest, DtrAndRtsAreDroppedRightAfterOpening) {
+    port.Arrive("I:QVM-D:12:123456\r\n");
+    driver.Open("ttyUSB0");
+    const auto& calls = port.Calls();
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_THAT(std::vector<std::string>(calls.begin(), calls.begin() + 4),
+                ElementsAre("Open /dev/ttyUSB0", "DropDtr", "DropRts", "ApplySettings protocol"));
+    EXPECT_TRUE(driver.DeviceValid);
+}
+
+// What the port knows about the failure follows the system's text, below the
+// message's usual start.
+TEST_F(SerialLinkTest, TheCauseAndRemedyFollowTheSystemsText) {
+    port.failOpen = "Permission denied";
+    port.failOpenAdvice = "Add your user to the group 'dialout'.";
+    driver.Open("ttyUSB0");
+    EXPECT_THAT(host.messages,
+                ElementsAre("Can't open ttyUSB0  \rPermission denied\r\rAdd your user to the group 'dialout'."));
 }
 
 TEST_F(SerialLinkTest, WaitingIdentificationIsTakenWithoutProbe) {
@@ -224,10 +245,60 @@ TEST_F(SerialLinkTest, ServiceAccessCodeIsMaskedInTheLog) {
     EXPECT_NE(Log().find("SendLine MS****\r\n !EOL"), std::string::npos);
 }
 
-TEST_F(SerialLinkTest, UnwritableLogRaisesAnInputOutputError) {
+// A trace log that cannot be written: a folder where the file should be, a full
+// disk, a folder that does not exist.
+struct BrokenLogCase {
+    const char* name;
+    std::function<std::string(const std::filesystem::path& dir)> makePath;
+    const char* systemText;
+};
+
+class BrokenTraceLogTest : public SerialLinkTest, public ::testing::WithParamInterface<BrokenLogCase> {};
+
+TEST_P(BrokenTraceLogTest, IsToldOnceAndSwitchedOffWhileControlGoesOn) {
+    const BrokenLogCase& c = GetParam();
+    driver.LogFileName = c.makePath(dir.path);
     driver.ErrorLogEnabled = true;
-    driver.LogFileName = (dir.path / "missing" / "x.err").string();
-    EXPECT_THROW(driver.WriteLog("x"), EInOutError);
+    port.Expect("I", "I:QVM-D:12:123456\r\n");
+
+    EXPECT_NO_THROW(driver.Open("ttyUSB0"));
+    EXPECT_TRUE(driver.DeviceValid) << "the port is opened and the instrument identified";
+    EXPECT_EQ(driver.ModelName, "QVM-D");
+    EXPECT_THAT(host.messages, ElementsAre("Cannot write the trace log " + driver.LogFileName + ": " +
+                                           c.systemText + ". The trace log is off until the program is started again."));
+    EXPECT_FALSE(driver.ErrorLogEnabled);
+
+    EXPECT_NO_THROW(driver.SendLine("UC?"));
+    EXPECT_NO_THROW(driver.WriteLog("timeout "));
+    EXPECT_EQ(port.WrittenLines(), (std::vector<std::string>{"I", "UC?"}));
+    EXPECT_EQ(host.messages.size(), 1u) << "one box for the whole run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BrokenTraceLogTest,
+    ::testing::Values(BrokenLogCase{"FolderInPlaceOfTheFile",
+                                    [](const std::filesystem::path& dir) {
+                                        std::filesystem::create_directory(dir / "quorvantidel.err");
+                                        return (dir / "quorvantidel.err").string();
+                                    },
+                                    "Is a directory"},
+                      BrokenLogCase{"FullDisk", [](const std::filesystem::path&) { return std::string("/dev/full"); },
+                                    "No space left on device"},
+                      BrokenLogCase{"MissingFolder",
+                                    [](const std::filesystem::path& dir) { return (dir / "missing" / "x.err").string(); },
+                                    "No such file or directory"}),
+    [](const ::testing::TestParamInfo<BrokenLogCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SerialLinkTest, TheTraceLogIsOffBeforeItsBoxLetsOtherWorkRun) {
+    driver.LogFileName = "/dev/full";
+    driver.ErrorLogEnabled = true;
+    // The box keeps messages flowing: a timer event that logs meanwhile must not
+    // bring a second box.
+    host.onMessage = [this](const std::string&) {
+        if (host.messages.size() == 1) driver.WriteLog("GetLine ");
+    };
+    driver.WriteLog("Open_Begin");
+    EXPECT_EQ(host.messages.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "program_start.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+
+#include <cstdio>
+
+#include "command_line.h"
+#include "display_check.h"
+#include "platform/build_info.h"
+
+namespace qv {
+
+namespace {
+
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    if (!text.endsWith(QLatin1Char('\n'))) std::fputc('\n', stream);
+}
+
+QString FilesText(const FileLocations& files) {
+    return QStringLiteral(
+               "\nFiles of this user (beside the program file when its folder can be written,\n"
+               "otherwise in $XDG_CONFIG_HOME/quorvantidel/ and $XDG_DATA_HOME/quorvantidel/):\n"
+               "  configuration  %1\n  record file    %2\n  trace log      %3\n")
+        .arg(QString::fromStdString(files.configFile), QString::fromStdString(files.recordFile),
+             QString::fromStdString(files.traceLog));
+}
+
+}  // namespace
+
+std::optional<int> PrepareRun(int argc, char* argv[], RunRequest& run) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = ParseCommandLine(arguments);
+    switch (commandLine.action) {
+        case CommandLine::Action::Help:
+            Print(stdout, commandLine.text + FilesText(SystemFileLocations()));
+            return 0;
+        case CommandLine::Action::Version:
+            Print(stdout, VersionText());
+            return 0;
+        case CommandLine::Action::Error:
+            Print(stderr, QStringLiteral("quorvantidel: %1\nTry 'quorvantidel --help'.").arg(commandLine.text));
+            return 2;
+        case CommandLine::Action::Run:
+            break;
+    }
+    if (const std::string missing = MissingDisplayMessage(); !missing.empty()) {
+        std::fprintf(stderr, "%s\n", missing.c_str());
+        return 1;
+    }
+
+    run.files = SystemFileLocations();
+    CreateFolders(run.files);
+    if (!commandLine.configFile.isEmpty()) run.files.configFile = QFile::encodeName(commandLine.configFile).toStdString();
+    run.portForThisRun = commandLine.portForThisRun.toLocal8Bit().toStdString();
+    run.serviceView = commandLine.serviceView;
+    return std::nullopt;
+}
+
+void SetProgramIdentity() {
+    QApplication::setApplicationName(QStringLiteral("Quorvantidel"));
+    QApplication::setApplicationVersion(QString::fromLatin1(BuildVersion()));
+    QGuiApplication::setDesktopFileName(QStringLiteral(QV_APP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quorvantidel.svg")));
+}
+
+}  // namespace qv

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a finished build, installs it on this machine
+# with apt, checks the installed programs and files, and removes the package
+# again, also when a check fails. Runs as root (as CI does); refuses to touch a
+# quorvantidel package that was installed before it started.
+#
+#     bash scripts/package_test.sh [build dir]      (default build/ci)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=$(realpath "${1:-build/ci}")
+app_id=com.quorvantidel.Quorvantidel
+export DEBIAN_FRONTEND=noninteractive
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package test: needs root to install the package" >&2
+  exit 1
+fi
+if dpkg-query -W -f='${Status}' quorvantidel 2>/dev/null | grep -q "install ok installed"; then
+  echo "package test: a quorvantidel package is installed already; remove it first (apt-get purge quorvantidel)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+installed=0
+emulator_pid=""
+program_pid=""
+cleanup() {
+  local status=$?
+  for pid in "$program_pid" "$emulator_pid"; do
+    if [ -n "$pid" ]; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  if [ "$installed" = 1 ]; then
+    apt-get purge -y -qq quorvantidel >/dev/null || dpkg --purge quorvantidel || true
+  fi
+  rm -rf "$work"
+  if [ "$status" -ne 0 ]; then echo "package test: FAILED" >&2; fi
+  exit "$status"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "package test: $*" >&2
+  exit 1
+}
+
+# Waits up to 20 s for a file to hold a text.
+wait_for_text() {
+  for _ in $(seq 200); do
+    grep -qF -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+echo "== building the package"
+cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+debs=("$work"/package/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb in $work/package"
+deb=${debs[0]}
+echo "$(basename "$deb")"
+
+contents=$(dpkg-deb --contents "$deb")
+for file in /usr/bin/quorvantidel /usr/bin/quorvantidel-emulator \
+            "/usr/share/applications/$app_id.desktop" \
+            "/usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
+            "/usr/share/metainfo/$app_id.metainfo.xml" \
+            /usr/share/man/man1/quorvantidel.1.gz /usr/share/man/man1/quorvantidel-emulator.1.gz; do
+  grep -q " \.$file\$" <<<"$contents" || fail "the package lacks $file"
+done
+depends=$(dpkg-deb --field "$deb" Depends)
+echo "Depends: $depends"
+for dependency in libqt6widgets6 libqt6serialport6 libqt6svg6 libc6; do
+  grep -q "$dependency" <<<"$depends" || fail "the package does not depend on $dependency"
+done
+
+echo "== installing it"
+apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "apt-get install failed"; }
+installed=1
+
+echo "== checking the installed files"
+desktop-file-validate "/usr/share/applications/$app_id.desktop"
+appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
+exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$app_id.desktop")
+command -v "${exec_line%% *}" >/dev/null || fail "the desktop entry starts '$exec_line', which is not on PATH"
+for page in quorvantidel quorvantidel-emulator; do
+  warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
+             "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man page $page: $warnings"
+done
+
+echo "== running the installed programs"
+version=$(quorvantidel --version)
+echo "$version"
+[[ "$version" =~ ^quorvantidel\ [0-9.]+\ \(revision\ [^\ ]+\)$ ]] || fail "unexpected --version: $version"
+quorvantidel-emulator --version
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM quorvantidel 2>"$work/no-display.err" || status=$?
+[ "$status" -eq 1 ] && grep -q "no display" "$work/no-display.err" || fail "without a display: exit $status, $(cat "$work/no-display.err")"
+
+quorvantidel-emulator --link "$work/port" --model QVM-D >"$work/emulator.out" 2>&1 &
+emulator_pid=$!
+wait_for_text "$work/emulator.out" "$work/port" || fail "the emulator did not start: $(cat "$work/emulator.out")"
+quorvantidel-emulator --link "$work/port" state | grep -q '^identification I:QVM-D:' || fail "the emulator's state"
+
+# Root may write /usr/bin, but an installed program keeps its files in the
+# user's folders all the same.
+mkdir -p "$work/config/quorvantidel"
+printf '[SERVICE]\nERRLOG=1\n' >"$work/config/quorvantidel/quorvantidel.ini"
+HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=offscreen \
+  quorvantidel --port "$work/port" >"$work/program.out" 2>&1 &
+program_pid=$!
+wait_for_text "$work/data/quorvantidel/quorvantidel.err" "Open_End" ||
+  fail "the installed program wrote no trace log in the user's data folder: $(cat "$work/program.out")"
+grep -q "I:QVM-D:" "$work/data/quorvantidel/quorvantidel.err" || fail "the installed program did not identify the emulator"
+kill -TERM "$program_pid"
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+[ "$status" -eq 0 ] || fail "the installed program ended with $status: $(cat "$work/program.out")"
+grep -q '^\[MainForm\]' "$work/config/quorvantidel/quorvantidel.ini" || fail "the window state was not saved in the user's folder"
+[ ! -e /usr/bin/quorvantidel.ini ] && [ ! -e /usr/bin/quorvantidel.err ] || fail "the installed program wrote into /usr/bin"
+quorvantidel-emulator --link "$work/port" quit >/dev/null
+wait "$emulator_pid" || fail "the emulator did not end cleanly"
+emulator_pid=""
+
+echo "== removing it"
+apt-get purge -y -qq quorvantidel >"$work/remove.log" 2>&1 || { cat "$work/remove.log" >&2; fail "apt-get purge failed"; }
+installed=0
+[ ! -e /usr/bin/quorvantidel ] || fail "/usr/bin/quorvantidel is still there"
+echo "package test: passed"
