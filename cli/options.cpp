@@ -35,11 +35,14 @@ const std::set<std::string> kFlags{"--json", "--yes", "--csv", "--help", "-h", "
 const std::set<std::string> kValued{"--port", "--timeout", "--watch", "--report", "--text",
                                     "--interval", "--duration", "--out"};
 
+// About three years: every time the program waits fits its clocks' counts.
+constexpr double kMaxSeconds = 1e8;
+
 std::optional<double> Seconds(const std::string& text) {
     double value = 0;
     const char* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end || !std::isfinite(value) || value < 0) return std::nullopt;
+    if (ec != std::errc() || ptr != end || !std::isfinite(value) || value < 0 || value > kMaxSeconds) return std::nullopt;
     return value;
 }
 
@@ -102,7 +105,7 @@ std::string ReadOptions(const std::vector<std::string>& args, Options& options, 
         else if (arg == "--out") options.outPath = *value;
         else {
             const auto seconds = Seconds(*value);
-            if (!seconds) return arg + " needs a number of seconds, not '" + *value + "'";
+            if (!seconds) return arg + " needs a number of seconds up to 100000000, not '" + *value + "'";
             if (arg == "--timeout") options.timeoutSeconds = *seconds;
             else if (*seconds <= 0) return arg + " needs a number of seconds above 0";
             else if (arg == "--watch") options.watchSeconds = seconds;

@@ -15,7 +15,7 @@ bool Pace::WaitForNext() {
     const auto now = Steady::now();
     if (next_ < now) next_ = now;
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_ - now).count();
-    const bool stopped = WaitOrStop(static_cast<int>(wait));
+    const bool stopped = WaitOrStop(wait);
     next_ += interval_;
     return stopped;
 }

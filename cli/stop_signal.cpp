@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -46,7 +47,7 @@ int StopSignal() { return gStopSignal; }
 
 const StopRequest& SignalStopRequest() { return gStopRequest; }
 
-bool WaitOrStop(int ms) {
+bool WaitOrStop(long long ms) {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
@@ -58,7 +59,7 @@ bool WaitOrStop(int ms) {
             continue;
         }
         pollfd p{gWakePipe[0], POLLIN, 0};
-        ::poll(&p, 1, static_cast<int>(left));
+        ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
     }
 }
 

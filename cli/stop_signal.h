@@ -20,6 +20,6 @@ inline bool StopRequested() { return StopSignal() != 0; }
 const StopRequest& SignalStopRequest();
 
 // Waits up to ms milliseconds; returns early, with true, when a stop is asked for.
-bool WaitOrStop(int ms);
+bool WaitOrStop(long long ms);
 
 }  // namespace qv::cli

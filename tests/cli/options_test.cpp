@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"status --watch 0", "above 0"}, BadLine{"status --watch", "needs a value"},
                       BadLine{"status --timeout -1", "number of seconds"},
                       BadLine{"status --timeout 1s", "number of seconds"},
+                      BadLine{"record --interval 1 --duration 1e9", "up to 100000000"},
+                      BadLine{"status --watch nan", "number of seconds"},
                       BadLine{"status --json=yes", "takes no value"}, BadLine{"status --port=", "port name"},
                       BadLine{"status now", "takes no argument 'now'"}, BadLine{"sld 5 on", "1 to 4 or all"},
                       BadLine{"sld 0 on", "1 to 4 or all"}, BadLine{"sld 1 up", "on or off"},
