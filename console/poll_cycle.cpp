@@ -135,10 +135,7 @@ void TMainForm::SendRequest(const std::string& command) {
 void TMainForm::ServeRequests() {
     if (ModeToggleRequested) {
         ModeToggleRequested = false;
-        const std::string& model = Driver->ModelName;
-        if (Driver->RemoteMode) return SendRequest(cmd::Local());
-        if (model.size() >= 4 && model[3] == 'D') return SendRequest(cmd::RemoteComputer());
-        return SendRequest(cmd::RemoteUsb());
+        return SendRequest(Driver->RemoteMode ? cmd::Local() : cmd::Remote(Driver->ModelName));
     }
     if (ServiceModeRequested) {
         ServiceModeRequested = false;

@@ -23,6 +23,11 @@ inline std::string Identify() { return "I"; }
 inline std::string Local() { return "ML"; }
 inline std::string RemoteUsb() { return "MU"; }
 inline std::string RemoteComputer() { return "MC"; }
+// Remote control as the model takes it: "MC" when the fourth character of the
+// model text is "D", "MU" otherwise.
+inline std::string Remote(const std::string& modelName) {
+    return modelName.size() >= 4 && modelName[3] == 'D' ? RemoteComputer() : RemoteUsb();
+}
 inline std::string Service(const std::string& accessCode) { return "MS" + accessCode; }
 inline std::string ModeQuery() { return "M?"; }
 inline std::string OpticalUnit() { return "UO"; }

@@ -89,11 +89,17 @@ void TSLDriver::Open(const std::string& Name) {
     WriteLog("Open_End");
 }
 
-void TSLDriver::Close() {
+void TSLDriver::Close() { CloseLink(true); }
+
+void TSLDriver::Release() { CloseLink(false); }
+
+void TSLDriver::CloseLink(bool returnToLocal) {
     WriteLog("Close_berin");
     if (PortHandle != -1) {
-        SendLine("ML");
-        clock_.Sleep(kCloseWaitMs);
+        if (returnToLocal) {
+            SendLine("ML");
+            clock_.Sleep(kCloseWaitMs);
+        }
         port_.DropDtr();
         port_.DropRts();
         port_.ApplySettings(SavedPortSettings);

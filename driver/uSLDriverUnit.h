@@ -73,6 +73,10 @@ public:
     // --- serial link and trace log ---
     void Open(const std::string& Name);
     void Close();
+    // Gives the port back as Close does, but leaves the instrument in the control
+    // mode it is in: a script that switched an SLD on under remote control means
+    // it to stay on.
+    void Release();
     void SendLine(const std::string& Line);
     std::string GetLine();
     void WriteLog(const std::string& Text);
@@ -154,6 +158,7 @@ private:
         if (event) event(*this);
     }
     bool FirmwareVersion1() const { return !FirmwareVersion.empty() && FirmwareVersion[0] == '1'; }
+    void CloseLink(bool returnToLocal);
     std::string AskIdentification();
     void NoteStaleBytes();
     // Done when the port finds its line hung up: the opening is of no more use.

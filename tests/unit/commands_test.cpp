@@ -33,7 +33,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{cmd::SetServiceParameterValue(2, 6, 0x12345), "SP2612345"},
         CommandCase{cmd::SetServiceParameterValue(3, 2, -1), "SP32FFFFFFFFFFFFFFFF"},
         CommandCase{cmd::SetServiceParameter(1, 0, "A12345"), "SP10A12345"},
-        CommandCase{cmd::SetSerialNumber("654321"), "SN654321"}));
+        CommandCase{cmd::SetSerialNumber("654321"), "SN654321"},
+        // Remote control: "MC" for models whose fourth character is "D".
+        CommandCase{cmd::Remote("QVM-Q"), "MU"}, CommandCase{cmd::Remote("QVMD"), "MC"},
+        CommandCase{cmd::Remote("QVM-D"), "MU"}, CommandCase{cmd::Remote("QVD"), "MU"}));
 
 }  // namespace
 }  // namespace qv::test

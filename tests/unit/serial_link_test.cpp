@@ -174,6 +174,22 @@ TEST_F(SerialLinkTest, CloseReturnsToLocalRestoresAndCloses) {
     EXPECT_LT(log.find("Close_berin"), log.find("Close_End"));
 }
 
+TEST_F(SerialLinkTest, ReleaseRestoresAndClosesButLeavesTheControlModeAlone) {
+    OpenIdentified();
+    driver.ErrorLogEnabled = true;
+    driver.Release();
+    EXPECT_EQ(port.Written(), "") << "no ML: the instrument stays under remote control";
+    EXPECT_TRUE(clock.Sleeps().empty());
+    const auto& calls = port.Calls();
+    const std::vector<std::string> tail(calls.end() - 4, calls.end());
+    EXPECT_THAT(tail, ElementsAre("DropDtr", "DropRts", "ApplySettings original", "Close"));
+    EXPECT_TRUE(port.SettingsRestored());
+    EXPECT_EQ(driver.PortHandle, -1);
+    EXPECT_FALSE(driver.DeviceValid);
+    const std::string log = Log();
+    EXPECT_LT(log.find("Close_berin"), log.find("Close_End"));
+}
+
 TEST_F(SerialLinkTest, CloseWithoutPortOnlyLogsAndClearsDeviceValid) {
     driver.ErrorLogEnabled = true;
     driver.DeviceValid = true;

@@ -1,0 +1,112 @@
+#include "cli.h"
+
+#include <unistd.h>
+
+#include "commands.h"
+#include "configuration.h"
+#include "exit_codes.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/posix_serial_port.h"
+#include "report_files.h"
+#include "serial_ports_text.h"
+
+namespace qv::cli {
+
+namespace {
+
+constexpr char kProgram[] = "quorvantidel-cli";
+
+int UsageError(const std::string& text) {
+    Complain(std::string(kProgram) + ": " + text + "\nTry '" + kProgram + " --help'.\n");
+    return kUsage;
+}
+
+// The files a command will write, checked before the instrument is touched.
+int CheckOutputFiles(const Options& options) {
+    std::vector<std::string> files;
+    if (options.command == Command::SelfTest) files = {RtfReportPath(options.reportPath), options.textPath};
+    if (options.command == Command::Record) files = {options.outPath};
+    for (const std::string& file : files) {
+        if (file.empty()) continue;
+        const std::string why = WhyNotWritable(file);
+        if (!why.empty()) {
+            Complain(std::string(kProgram) + ": cannot write " + file + ": " + why + "\n");
+            return kFileError;
+        }
+    }
+    return kDone;
+}
+
+int RunOnInstrument(CommandContext& c) {
+    switch (c.options.command) {
+    case Command::Identify: return RunIdentify(c);
+    case Command::Status: return RunStatus(c);
+    case Command::Remote: return RunRemote(c);
+    case Command::Local: return RunLocal(c);
+    case Command::Sld: return RunSld(c);
+    case Command::Attenuation: return RunAttenuation(c);
+    case Command::Switch: return RunSwitch(c);
+    case Command::SelfTest: return RunSelfTest(c);
+    case Command::Record: return RunRecord(c);
+    case Command::Send: return RunSend(c);
+    default: return kUsage;
+    }
+}
+
+int Run(const Options& options, const ProgramEnvironment& environment) {
+    if (options.command == Command::Help) {
+        Print(HelpText() + "\nConfiguration file: " + environment.files.configFile + "\n");
+        return kDone;
+    }
+    if (options.command == Command::Version) {
+        Print(std::string(kProgram) + " " + QV_VERSION + "\n");
+        return kDone;
+    }
+    if (options.command == Command::Ports) {
+        Print(PortsText(environment.ports.ListPorts()));
+        return kDone;
+    }
+    if (options.command == Command::SelfTest && !options.yes && ::isatty(STDIN_FILENO) != 1)
+        return UsageError("selftest asks for confirmation at the terminal; give --yes when no one is there to answer");
+
+    const std::string& configurationPath = environment.files.configFile;
+    const Configuration configuration = ReadConfiguration(configurationPath);
+    const std::string port = options.port.value_or(configuration.portName);
+    if (port.empty()) return UsageError("no port given, and none is saved in " + configurationPath + "; use --port NAME");
+    if (const int code = CheckOutputFiles(options); code != kDone) return code;
+
+    if (configuration.errorLog) CreateFolders(environment.files);
+    SystemClock clock;
+    Session session({port, options.timeoutSeconds, configuration.errorLog, environment.files.traceLog, environment.locale},
+                    std::make_unique<PosixSerialPort>(), clock);
+    CommandContext context{options, configuration, session};
+    try {
+        session.Connect();
+        const int code = RunOnInstrument(context);
+        session.Finish();
+        return code;
+    } catch (const Failure& failure) {
+        session.Finish();
+        Complain(std::string(kProgram) + ": " + failure.what() + "\n");
+        return failure.Code();
+    }
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, const ProgramEnvironment& environment) {
+    const ParseResult parsed = ParseCommandLine(args);
+    if (!parsed.error.empty()) return UsageError(parsed.error);
+    try {
+        return Run(parsed.options, environment);
+    } catch (const EInOutError& e) {
+        Complain(std::string(kProgram) + ": " + e.what() + "\n");
+        return kFileError;
+    } catch (const std::exception& e) {
+        Complain(std::string(kProgram) + ": " + e.what() + "\n");
+        return kRefused;
+    }
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,43 @@
+// The subcommands. Each runs on a connected session, prints its result on
+// standard output and its complaints on standard error, and returns the exit
+// status; a Failure raised inside carries its own.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "configuration.h"
+#include "options.h"
+#include "session.h"
+
+namespace qv::cli {
+
+struct CommandContext {
+    const Options& options;
+    const Configuration& configuration;
+    Session& session;
+};
+
+int RunIdentify(CommandContext& c);
+int RunStatus(CommandContext& c);
+int RunRemote(CommandContext& c);
+int RunLocal(CommandContext& c);
+int RunSld(CommandContext& c);
+int RunAttenuation(CommandContext& c);
+int RunSwitch(CommandContext& c);
+int RunSelfTest(CommandContext& c);
+int RunRecord(CommandContext& c);
+int RunSend(CommandContext& c);
+
+// Writes the text to standard output (or error) at once: scripts may read the
+// output while the program still runs.
+void Print(const std::string& text);
+void Complain(const std::string& text);
+
+// Asks with `query` until `reached` holds or the timeout has passed; false when it
+// never held. A stop request (Ctrl+C) raises Failure.
+bool WaitForState(Session& session, double timeoutSeconds, const std::string& query,
+                  const std::function<bool()>& reached);
+
+}  // namespace qv::cli

@@ -1,0 +1,18 @@
+#include "configuration.h"
+
+#include "console/config_keys.h"
+#include "platform/ini_file.h"
+
+namespace qv::cli {
+
+Configuration ReadConfiguration(const std::string& path) {
+    const IniFile ini(path);
+    Configuration c;
+    c.portName = ini.ReadString(config::kComPortSection, config::kPortName, "");
+    c.errorLog = ini.ReadBool(config::kServiceSection, config::kErrLog, false);
+    c.serviceCode = ini.ReadString(config::kServiceSection, config::kServiceCode, config::kDefaultServiceCode);
+    c.powerOnDelayMs = ini.ReadInteger(config::kSettingsSection, config::kPowerOnDelay, config::kDefaultPowerOnDelay);
+    return c;
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,20 @@
+// What the command-line program takes from the window program's configuration
+// file: the saved port, the trace log switch, the service access code and the
+// power-on delay, read by the same rules and with the same defaults.
+#pragma once
+
+#include <string>
+
+namespace qv::cli {
+
+struct Configuration {
+    std::string portName;  // empty when none is saved
+    bool errorLog = false;
+    std::string serviceCode;
+    int powerOnDelayMs = 0;
+};
+
+// A missing file reads as the defaults.
+Configuration ReadConfiguration(const std::string& path);
+
+}  // namespace qv::cli

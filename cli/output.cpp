@@ -1,0 +1,38 @@
+#include <chrono>
+#include <cstdio>
+
+#include "commands.h"
+#include "exit_codes.h"
+#include "stop_signal.h"
+
+namespace qv::cli {
+
+namespace {
+constexpr int kStatePollMs = 200;
+}
+
+void Print(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void Complain(const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+bool WaitForState(Session& session, double timeoutSeconds, const std::string& query,
+                  const std::function<bool()>& reached) {
+    using Steady = std::chrono::steady_clock;
+    const auto deadline =
+        Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(timeoutSeconds));
+    for (;;) {
+        if (reached()) return true;
+        if (Steady::now() >= deadline) return false;
+        if (WaitOrStop(kStatePollMs))
+            throw Failure(StoppedBySignal(StopSignal()), "Stopped before the instrument reported the state");
+        session.Request(query);
+    }
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,27 @@
+#include "pace.h"
+
+#include <algorithm>
+
+#include "stop_signal.h"
+
+namespace qv::cli {
+
+Pace::Pace(double intervalSeconds)
+    : interval_(std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(intervalSeconds))),
+      start_(Steady::now()),
+      next_(start_ + interval_) {}
+
+bool Pace::WaitForNext() {
+    const auto now = Steady::now();
+    if (next_ < now) next_ = now;
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_ - now).count();
+    const bool stopped = WaitOrStop(wait);
+    next_ += interval_;
+    return stopped;
+}
+
+double Pace::NextDueSeconds() const {
+    return std::chrono::duration<double>(std::max(next_, Steady::now()) - start_).count();
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,25 @@
+// A fixed rate for repeated readings: the n-th one is due n intervals after the
+// first, so readings that take time do not make the rate drift; one that takes
+// longer than an interval moves the next to at once.
+#pragma once
+
+#include <chrono>
+
+namespace qv::cli {
+
+class Pace {
+public:
+    explicit Pace(double intervalSeconds);
+    // Waits until the next reading is due. True when a stop was asked for instead.
+    bool WaitForNext();
+    // Seconds from the first reading to the next one due.
+    double NextDueSeconds() const;
+
+private:
+    using Steady = std::chrono::steady_clock;
+    Steady::duration interval_;
+    Steady::time_point start_;
+    Steady::time_point next_;
+};
+
+}  // namespace qv::cli

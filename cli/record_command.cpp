@@ -1,0 +1,104 @@
+// record: one line of measured values per interval, read by the same step as the
+// window's recording. A line reaches its file or pipe whole or not at all.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "commands.h"
+#include "console/record_line.h"
+#include "exit_codes.h"
+#include "pace.h"
+#include "platform/errors.h"
+#include "record_format.h"
+#include "stop_signal.h"
+#include "text_output.h"
+
+namespace qv::cli {
+
+namespace {
+
+// Where the lines go: appended to a file as the window appends them (CR LF, a
+// line cut short is taken back), or one write per line to standard output.
+class LineSink {
+public:
+    explicit LineSink(std::string path) : path_(std::move(path)) {}
+
+    // False when standard output has no reader any more: the recording ends.
+    // Raises EInOutError when a line cannot be written.
+    bool Write(const std::string& line) {
+        if (!path_.empty()) {
+            AppendRecordLine(path_, line);
+            return true;
+        }
+        // A pipe takes a write of this size whole, so no reader sees half a line.
+        const std::string text = line + "\n";
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno == EPIPE) return false;
+            if (n <= 0) throw EInOutError(std::string("I/O error: cannot write standard output: ") + std::strerror(errno));
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // The header goes at the top: on standard output, or into a file still empty.
+    bool WriteHeader(const std::string& header) {
+        if (!path_.empty() && ::access(path_.c_str(), F_OK) == 0 && FileSize() > 0) return true;
+        return Write(header);
+    }
+
+private:
+    long long FileSize() const {
+        struct stat st {};
+        return ::stat(path_.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    }
+
+    std::string path_;
+};
+
+}  // namespace
+
+int RunRecord(CommandContext& c) {
+    Session& session = c.session;
+    TSLDriver& driver = session.Driver();
+    session.ReadMode();
+    session.TakeRemoteControl();
+    if (c.options.csv) driver.FormatSettings = CsvLocale();
+
+    LineSink sink(c.options.outPath);
+    if (c.options.csv && !sink.WriteHeader(CsvHeader(driver))) return kDone;
+    Pace pace(c.options.intervalSeconds);
+    int lost = 0;
+    for (;;) {
+        const TDateTime now = session.Time().Now();
+        std::optional<std::string> line;
+        try {
+            line = ReadRecordLine(driver, now, SignalStopRequest());
+        } catch (const EConvertError& e) {
+            session.CheckLink();
+            throw Failure(kPortError, std::string("Unreadable reply from the instrument: ") + e.what());
+        }
+        // A line of values the instrument did not send is not written, nor is one
+        // that Ctrl+C cut short.
+        session.CheckLink();
+        if (!line) break;
+        try {
+            if (!sink.Write(c.options.csv ? CsvLine(*line, IsoDateTime(now)) : *line)) return kDone;
+        } catch (const EInOutError& e) {
+            Complain(std::string(e.what()) + "\n");
+            ++lost;
+        }
+        if (c.options.durationSeconds && pace.NextDueSeconds() >= *c.options.durationSeconds) break;
+        if (pace.WaitForNext()) break;
+    }
+    if (lost == 0) return kDone;
+    Complain(std::to_string(lost) + (lost == 1 ? " line" : " lines") + " could not be written\n");
+    return kFileError;
+}
+
+}  // namespace qv::cli

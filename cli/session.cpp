@@ -1,0 +1,119 @@
+#include "session.h"
+
+#include <chrono>
+
+#include "driver/commands.h"
+#include "exit_codes.h"
+#include "stop_signal.h"
+
+namespace qv::cli {
+
+namespace {
+
+constexpr char kUnsupportedPrefix[] = "Unsupported device";
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+std::string MaskedCommand(const std::string& command) {
+    if (!StartsWith(command, "MS")) return command;
+    return "MS" + std::string(command.size() - 2, '*');
+}
+
+Session::Session(const SessionSettings& settings, std::unique_ptr<SerialPort> port, Clock& clock)
+    : settings_(settings),
+      port_(nullptr),
+      portOwner_(std::make_unique<WatchedPort>(std::move(port))),
+      clock_(clock),
+      driver_(*portOwner_, clock, host_, settings.logFileName) {
+    port_ = portOwner_.get();
+    driver_.ErrorLogEnabled = settings.errorLog;
+    driver_.FormatSettings = settings.locale;
+}
+
+Session::~Session() { Finish(); }
+
+void Session::Connect() {
+    driver_.Open(settings_.portName);
+    if (!driver_.Simulated && driver_.PortHandle == -1) {
+        const std::string advice = port_->OpenFailureAdvice();
+        throw Failure(kPortError, "Cannot open port " + settings_.portName + ": " + port_->LastErrorText() +
+                                      (advice.empty() ? "" : "\n" + advice));
+    }
+
+    using Steady = std::chrono::steady_clock;
+    const auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                                              std::chrono::duration<double>(settings_.timeoutSeconds));
+    for (;;) {
+        if (port_->Failed()) FailOnLink();
+        for (const std::string& message : host_.messages)
+            if (StartsWith(message, kUnsupportedPrefix))
+                throw Failure(kPortError, "The instrument on " + settings_.portName + " (" + driver_.ModelName +
+                                              ") is not supported: " + message);
+        if (driver_.DeviceValid) break;
+        if (StopRequested()) throw Failure(StoppedBySignal(StopSignal()), "Stopped before the instrument answered");
+        if (Steady::now() >= deadline) {
+            if (port_->BytesReceived() == 0)
+                throw Failure(kNoAnswer, "No answer from an instrument on " + settings_.portName);
+            throw Failure(kPortError, "No supported instrument answers on " + settings_.portName);
+        }
+        driver_.ReadIdentification(std::string());
+    }
+    // "No valid device" from a slow first answer is no news once it has answered.
+    host_.messages.clear();
+}
+
+void Session::ReadMode() {
+    Request(cmd::ModeQuery());
+    foundLocal_ = !driver_.RemoteMode;
+}
+
+void Session::TakeRemoteControl(bool handBack) {
+    if (driver_.RemoteMode) return;
+    handBack_ = handBack && foundLocal_;
+    Request(cmd::Remote(driver_.ModelName));
+    if (!driver_.RemoteMode)
+        throw Failure(kRefused, "The instrument refused remote control (is its REMOTE CONTROL switch off?)");
+}
+
+void Session::Request(const std::string& command) {
+    try {
+        driver_.Request(command);
+    } catch (const EConvertError& e) {
+        CheckLink();
+        throw Failure(kPortError, "Unreadable reply from the instrument to " + MaskedCommand(command) + ": " + e.what());
+    }
+    CheckLink();
+}
+
+std::string Session::Query(const std::string& command) {
+    std::string reply = driver_.Query(command);
+    if (port_->Failed()) FailOnLink();
+    return reply;
+}
+
+void Session::CheckLink() {
+    if (port_->Failed()) FailOnLink();
+    if (!driver_.DeviceValid) throw Failure(kNoAnswer, "No answer from the instrument on " + settings_.portName);
+}
+
+void Session::FailOnLink() {
+    throw Failure(kPortError, "The port " + settings_.portName + " failed: " + port_->FailureText());
+}
+
+void Session::Finish() noexcept {
+    if (finished_) return;
+    finished_ = true;
+    try {
+        if (handBack_ && driver_.RemoteMode && driver_.PortHandle != -1 && !port_->Failed())
+            driver_.Request(cmd::Local());
+    } catch (...) {
+    }
+    try {
+        driver_.Release();
+    } catch (...) {
+    }
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,95 @@
+// One connection to the instrument for one command: opens the port and
+// identifies the instrument, sends commands and checks that each was answered,
+// takes the instrument into remote control when the command needs it, and at the
+// end hands it back to local control only if it was found there.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/uSLDriverUnit.h"
+#include "platform/clock.h"
+#include "watched_port.h"
+
+namespace qv::cli {
+
+// The driver's message boxes, kept for the command to report or to drop.
+class CollectingHost final : public Host {
+public:
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ProcessMessages() override {
+        if (onProcessMessages) onProcessMessages();
+    }
+    std::vector<std::string> messages;
+    std::function<void()> onProcessMessages;
+};
+
+struct SessionSettings {
+    std::string portName;
+    double timeoutSeconds = 10;
+    bool errorLog = false;
+    std::string logFileName;
+    Locale locale;
+};
+
+class Session {
+public:
+    Session(const SessionSettings& settings, std::unique_ptr<SerialPort> port, Clock& clock);
+    // Ends the session the way Finish does when the command did not.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Opens the port and identifies the instrument, asking again until the
+    // timeout has passed. Raises Failure: a port that cannot be opened or holds
+    // no supported instrument (3), an instrument that does not answer (4).
+    void Connect();
+
+    // Asks the instrument for its control mode; what it says is the mode found.
+    void ReadMode();
+    bool FoundLocal() const { return foundLocal_; }
+
+    // Takes the instrument into remote control unless it is there already.
+    // Raises Failure (1) when it refuses. `handBack`: hand it back to local
+    // control at the end when it was found there.
+    void TakeRemoteControl(bool handBack = true);
+    // The instrument is to stay in the mode it is in now.
+    void KeepMode() { handBack_ = false; }
+
+    // Sends the command and decodes its reply. Raises Failure when the port has
+    // failed (3), no reply came (4) or the reply cannot be read (3).
+    void Request(const std::string& command);
+    // Sends the command and returns the reply as it came, without decoding it.
+    std::string Query(const std::string& command);
+    // Raises Failure when the link has failed or the instrument went silent.
+    void CheckLink();
+
+    // Hands the instrument back to local control if the session took it from
+    // there, and gives the port back. Errors on the way are swallowed: the
+    // command's own outcome is what counts.
+    void Finish() noexcept;
+
+    TSLDriver& Driver() { return driver_; }
+    CollectingHost& Messages() { return host_; }
+    const std::string& PortName() const { return settings_.portName; }
+    Clock& Time() { return clock_; }
+
+private:
+    [[noreturn]] void FailOnLink();
+
+    SessionSettings settings_;
+    WatchedPort* port_;  // owned by portOwner_
+    std::unique_ptr<WatchedPort> portOwner_;
+    Clock& clock_;
+    CollectingHost host_;
+    TSLDriver driver_;
+    bool foundLocal_ = false;
+    bool handBack_ = false;
+    bool finished_ = false;
+};
+
+// The command text for messages: a service access code is masked.
+std::string MaskedCommand(const std::string& command);
+
+}  // namespace qv::cli

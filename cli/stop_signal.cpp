@@ -1,0 +1,66 @@
+#include "stop_signal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+namespace qv::cli {
+
+namespace {
+
+volatile sig_atomic_t gStopSignal = 0;
+StopRequest gStopRequest;
+int gWakePipe[2] = {-1, -1};
+
+void OnStopSignal(int signal) {
+    const int savedErrno = errno;
+    gStopSignal = signal;
+    gStopRequest.Request();
+    if (gWakePipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(gWakePipe[1], &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+}  // namespace
+
+void InstallStopHandlers() {
+    if (gWakePipe[0] < 0 && ::pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) gWakePipe[0] = gWakePipe[1] = -1;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // The first signal asks; the handler is then gone, so the next one ends the
+    // program the default way.
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+int StopSignal() { return gStopSignal; }
+
+const StopRequest& SignalStopRequest() { return gStopRequest; }
+
+bool WaitOrStop(long long ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (StopRequested()) return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) return false;
+        if (gWakePipe[0] < 0) {
+            ::usleep(static_cast<useconds_t>(std::min<long long>(left, 20) * 1000));
+            continue;
+        }
+        pollfd p{gWakePipe[0], POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
+    }
+}
+
+}  // namespace qv::cli

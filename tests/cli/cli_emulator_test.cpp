@@ -1,0 +1,384 @@
+// The command-line program against the emulated instrument over a real
+// pseudo-terminal: each subcommand's output and exit status, the refusals, and
+// the control mode it leaves the instrument in.
+#include <gmock/gmock.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "support/cli_process.h"
+#include "support/emulator_process.h"
+
+namespace qv::test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+QJsonObject ParseJson(const std::string& line) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << ": " << line;
+    return doc.object();
+}
+
+// The value of one "name value" line of the emulator's state.
+std::string StateOf(EmulatorProcess& emu, const std::string& name) {
+    for (const std::string& line : emu.Control("state"))
+        if (line.rfind(name + " ", 0) == 0) return line.substr(name.size() + 1);
+    return std::string();
+}
+
+// The emulator's channel state byte as a number.
+int ChannelState(EmulatorProcess& emu, int n) { return std::stoi(StateOf(emu, "channel " + std::to_string(n)), nullptr, 16); }
+constexpr int kOutputOn = 0x20;
+constexpr int kStable = 0x04;
+
+bool Settled(EmulatorProcess& emu, int slds) {
+    return EmulatorProcess::WaitFor([&] {
+        for (int n = 1; n <= slds; ++n)
+            if (!(ChannelState(emu, n) & kStable)) return false;
+        return true;
+    });
+}
+
+class CliEmulatorTest : public ::testing::Test {
+protected:
+    // The power-on delay of the window would make every switching-on test wait.
+    void SetUp() override { cli.WriteConfiguration("[SETTINGS]\nPOWERONDELAY=0\n"); }
+
+    CliResult Run(EmulatorProcess& emu, std::vector<std::string> args) {
+        args.insert(args.end(), {"--port", emu.LinkPath()});
+        return cli.Run(args);
+    }
+
+    CliProgram cli;
+};
+
+TEST_F(CliEmulatorTest, IdentifyPrintsTheIdentityAndSendsNothingElse) {
+    EmulatorProcess emu({"--model", "QVM-D", "--serial", "654321", "--firmware", "2.3"});
+    const CliResult text = Run(emu, {"identify"});
+    EXPECT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out, "Model:          QVM-D\nSLDs:           2\nFirmware:       2.3\nSerial number:  654321\n");
+    EXPECT_EQ(text.err, "");
+
+    const CliResult json = Run(emu, {"identify", "--json"});
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    const QJsonObject id = ParseJson(json.out);
+    EXPECT_EQ(id["model"].toString(), "QVM-D");
+    EXPECT_EQ(id["slds"].toInt(), 2);
+    EXPECT_EQ(id["firmware"].toString(), "2.3");
+    EXPECT_EQ(id["serial_number"].toString(), "654321");
+
+    EXPECT_THAT(emu.ReceivedTexts(), ::testing::Each("I")) << "no mode command, no hand-back";
+}
+
+TEST_F(CliEmulatorTest, StatusOfAnInstrumentUnderLocalControlReadsItUnderRemoteAndHandsItBack) {
+    EmulatorProcess emu({"--model", "QVM-Q", "--stabilise-ms", "100"});
+    ASSERT_TRUE(Settled(emu, 4));
+    emu.Control("current-limit 3 on");
+    const CliResult r = Run(emu, {"status", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QJsonObject status = ParseJson(r.out);
+    EXPECT_EQ(status["mode"].toString(), "local") << "the mode found";
+    EXPECT_EQ(status["model"].toString(), "QVM-Q");
+    EXPECT_FALSE(status["interlock_open"].toBool());
+    EXPECT_EQ(status["temperature_c"].toInt(), 25);
+    EXPECT_EQ(status["attenuation"].toInt(), 0);
+    EXPECT_DOUBLE_EQ(status["output_power_mw"].toDouble(), 0.0) << "power monitor switch on at start";
+    EXPECT_TRUE(status["switches"].toObject()["remote_control"].toBool());
+    const auto slds = status["slds"].toArray();
+    ASSERT_EQ(slds.size(), 4);
+    EXPECT_TRUE(slds[2].toObject()["current_limit"].toBool());
+    EXPECT_TRUE(slds[0].toObject()["temperature_stable"].toBool());
+    EXPECT_EQ(slds[0].toObject()["state"].toString(), "off");
+
+    const auto sent = emu.ReceivedTexts();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_THAT(std::vector<std::string>(sent.begin(), sent.begin() + 3), ElementsAre("I", "M?", "MU"));
+    EXPECT_EQ(sent.back(), "ML");
+    EXPECT_EQ(StateOf(emu, "mode"), "local");
+}
+
+TEST_F(CliEmulatorTest, StatusOfAnInstrumentUnderRemoteControlLeavesItThere) {
+    EmulatorProcess emu({"--model", "QVM-S", "--remote", "--attenuator", "no"});
+    const CliResult r = Run(emu, {"status"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Control:       remote\n"));
+    EXPECT_THAT(r.out, HasSubstr("Attenuation:   no attenuator\n"));
+    EXPECT_THAT(r.out, HasSubstr("SLD 1:  "));
+    EXPECT_THAT(emu.ReceivedTexts(), AllOf(Not(Contains("MU")), Not(Contains("ML")), Not(Contains("UA?"))));
+    EXPECT_EQ(StateOf(emu, "mode"), "remote");
+}
+
+TEST_F(CliEmulatorTest, StatusWatchRepeatsUntilCtrlCAndEndsCleanly) {
+    EmulatorProcess emu({"--model", "QVM-D"});
+    auto child = cli.Start({"status", "--json", "--watch", "0.2", "--port", emu.LinkPath()});
+    ASSERT_TRUE(child->WaitForOutput([](const std::string& out) { return Lines(out).size() >= 3; }));
+    child->Signal(SIGINT);
+    const CliResult r = child->Finish();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 3u);
+    for (const std::string& line : lines) EXPECT_EQ(ParseJson(line)["mode"].toString(), "local");
+    EXPECT_EQ(emu.ReceivedTexts().back(), "ML") << "handed back after Ctrl+C";
+    EXPECT_EQ(StateOf(emu, "mode"), "local");
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> emulator;  // options
+    std::vector<std::string> args;      // --port is added
+    int exitCode;
+    const char* complaint;
+};
+
+class CliRefusalTest : public CliEmulatorTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(CliRefusalTest, ExitsWithItsStatusAndReasonAndLeavesTheInstrumentAsFound) {
+    EmulatorProcess emu(GetParam().emulator);
+    ASSERT_TRUE(emu.Running());
+    const std::string before = StateOf(emu, "switches") + " " + StateOf(emu, "attenuation");
+    const CliResult r = Run(emu, GetParam().args);
+    EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(GetParam().complaint));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(StateOf(emu, "mode"), "local");
+    EXPECT_EQ(StateOf(emu, "switches") + " " + StateOf(emu, "attenuation"), before);
+    for (const std::string& sent : emu.ReceivedTexts())
+        EXPECT_TRUE(sent.rfind("UC", 0) != 0 || sent == "UC?") << "no output was toggled: " << sent;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, CliRefusalTest,
+    ::testing::Values(
+        Refusal{"InterlockOpen", {"--model", "QVM-D", "--stabilise-ms", "0", "--interlock-open"}, {"sld", "1", "on"}, 1,
+                "SLD 1 cannot go on: the interlock is open"},
+        Refusal{"EnableSwitchOff",
+                {"--model", "QVM-D", "--stabilise-ms", "0", "--control-command", "switches A2"},
+                {"sld", "1", "on"},
+                1,
+                "SLD 1 is not enabled (switch SLD1 ENABLE is off)"},
+        Refusal{"TecError", {"--model", "QVM-D", "--tec-error", "2"}, {"sld", "all", "on"}, 1,
+                "SLD 2 reports a TEC error"},
+        Refusal{"LocalControlOnly", {"--model", "QVM-D", "--control-command", "switches 83"}, {"status"}, 1,
+                "refused remote control (is its REMOTE CONTROL switch off?)"},
+        Refusal{"NoAttenuator", {"--model", "QVM-D", "--attenuator", "no"}, {"attenuation", "3"}, 1,
+                "The optical unit has no attenuator"},
+        Refusal{"NoSuchSld", {"--model", "QVM-D"}, {"sld", "3", "on"}, 2, "There is no SLD 3: the instrument has 2 SLDs"},
+        Refusal{"SilentInstrument", {"--model", "QVM-D", "--silent"}, {"status", "--timeout", "0"}, 4,
+                "No answer from an instrument on "},
+        Refusal{"UnsupportedInstrument", {"--model", "QVM-X"}, {"identify"}, 3, "(QVM-X) is not supported"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+TEST_F(CliEmulatorTest, MissingPortIsAPortError) {
+    const CliResult r = cli.Run({"status", "--port", (cli.Folder() / "no-such-port").string()});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_THAT(r.err, HasSubstr("Cannot open port " + (cli.Folder() / "no-such-port").string() + ": " +
+                                 std::strerror(ENOENT)));
+}
+
+TEST_F(CliEmulatorTest, InstrumentThatFallsSilentGivesNoAnswerAndOneThatHangsUpAPortError) {
+    EmulatorProcess emu({"--model", "QVM-S"});
+    auto silent = cli.Start({"status", "--watch", "0.2", "--port", emu.LinkPath()});
+    ASSERT_TRUE(silent->WaitForOutput([](const std::string& out) { return !out.empty(); }));
+    emu.Control("silent on");
+    const CliResult quiet = silent->Finish();
+    EXPECT_EQ(quiet.exitCode, 4) << quiet.err;
+    EXPECT_THAT(quiet.err, HasSubstr("No answer from the instrument on " + emu.LinkPath()));
+
+    emu.Control("silent off");
+    auto unplugged = cli.Start({"status", "--watch", "0.2", "--port", emu.LinkPath()});
+    ASSERT_TRUE(unplugged->WaitForOutput([](const std::string& out) { return !out.empty(); }));
+    emu.Control("unplug");
+    const CliResult gone = unplugged->Finish();
+    EXPECT_EQ(gone.exitCode, 3) << gone.err;
+    EXPECT_THAT(gone.err, HasSubstr("The port " + emu.LinkPath() + " failed: "));
+}
+
+TEST_F(CliEmulatorTest, SldsGoOnAndOffAndStayAsTheScriptLeftThem) {
+    EmulatorProcess emu({"--model", "QVM-T", "--remote", "--stabilise-ms", "100"});
+    ASSERT_TRUE(Settled(emu, 3));
+    CliResult r = Run(emu, {"sld", "2", "on"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "SLD 2 on\n");
+    EXPECT_TRUE(ChannelState(emu, 2) & kOutputOn);
+    EXPECT_FALSE(ChannelState(emu, 1) & kOutputOn);
+    EXPECT_EQ(StateOf(emu, "mode"), "remote") << "found under remote control, left there";
+
+    r = Run(emu, {"sld", "2", "on"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "SLD 2 is already on\n");
+
+    // Some on: each one that is off is toggled alone, so none goes off.
+    r = Run(emu, {"sld", "all", "on"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "All SLDs on\n");
+    for (int n = 1; n <= 3; ++n) EXPECT_TRUE(ChannelState(emu, n) & kOutputOn) << n;
+
+    emu.ClearReceived();
+    r = Run(emu, {"sld", "all", "off"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "All SLDs off\n");
+    for (int n = 1; n <= 3; ++n) EXPECT_FALSE(ChannelState(emu, n) & kOutputOn) << n;
+    EXPECT_THAT(emu.ReceivedTexts(), Contains("UC9"));
+
+    r = Run(emu, {"sld", "1", "off"});
+    EXPECT_EQ(r.out, "SLD 1 is already off\n");
+}
+
+TEST_F(CliEmulatorTest, SldSwitchedOnUnderLocalControlStaysOnAfterTheHandBack) {
+    EmulatorProcess emu({"--model", "QVM-D", "--stabilise-ms", "100"});
+    ASSERT_TRUE(Settled(emu, 2));
+    const CliResult r = Run(emu, {"sld", "all", "on"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(ChannelState(emu, 1) & kOutputOn);
+    EXPECT_TRUE(ChannelState(emu, 2) & kOutputOn);
+    EXPECT_EQ(StateOf(emu, "mode"), "local");
+    EXPECT_EQ(emu.ReceivedTexts().back(), "ML");
+}
+
+TEST_F(CliEmulatorTest, SwitchingOnWaitsForTheTemperatureToSettle) {
+    EmulatorProcess emu({"--model", "QVM-S", "--remote", "--stabilise-ms", "4000"});
+    const CliResult r = Run(emu, {"sld", "1", "on"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(ChannelState(emu, 1) & kOutputOn);
+
+    EmulatorProcess unstable({"--model", "QVM-S", "--remote", "--unstable", "1"});
+    const CliResult never = Run(unstable, {"sld", "1", "on", "--timeout", "0.5"});
+    EXPECT_EQ(never.exitCode, 1);
+    EXPECT_THAT(never.err, HasSubstr("SLD 1 cannot go on: the temperature has not settled within 0.5 s"));
+    EXPECT_THAT(unstable.ReceivedTexts(), Not(Contains("UC1")));
+}
+
+TEST_F(CliEmulatorTest, PowerOnDelayIsAnnouncedAndCtrlCLeavesTheSldsOff) {
+    cli.WriteConfiguration("[SETTINGS]\nPOWERONDELAY=20000\n");
+    EmulatorProcess emu({"--model", "QVM-D", "--remote", "--stabilise-ms", "0"});
+    auto child = cli.Start({"sld", "1", "on", "--port", emu.LinkPath()});
+    ASSERT_TRUE(child->WaitForError([](const std::string& err) { return err.find("(Ctrl+C stops it)") != std::string::npos; }));
+    child->Signal(SIGINT);
+    const CliResult r = child->Finish();
+    EXPECT_EQ(r.exitCode, 130);
+    EXPECT_THAT(r.err, HasSubstr("SLD 1 goes on in 20 s (Ctrl+C stops it)\n"));
+    EXPECT_THAT(r.err, HasSubstr("Stopped: SLD 1 stays off"));
+    EXPECT_THAT(emu.ReceivedTexts(), Not(Contains("UC1")));
+    EXPECT_FALSE(ChannelState(emu, 1) & kOutputOn);
+}
+
+TEST_F(CliEmulatorTest, AttenuationAndSwitchesAreSetAndReported) {
+    EmulatorProcess emu({"--model", "QVM-D", "--stabilise-ms", "0"});
+    CliResult r = Run(emu, {"attenuation", "5"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Attenuation 5\n");
+    EXPECT_EQ(StateOf(emu, "attenuation"), "5");
+
+    r = Run(emu, {"switch", "2", "off"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "SLD2 ENABLE off\n");
+    EXPECT_EQ(StateOf(emu, "switches"), "A1");
+    r = Run(emu, {"switch", "2", "off"});
+    EXPECT_EQ(r.out, "SLD2 ENABLE is already off\n");
+    r = Run(emu, {"switch", "7", "off"});
+    EXPECT_EQ(r.out, "POWER MONITOR off\n");
+    EXPECT_EQ(StateOf(emu, "switches"), "21");
+    EXPECT_EQ(StateOf(emu, "mode"), "local");
+
+    ASSERT_EQ(Run(emu, {"sld", "1", "on"}).exitCode, 0);
+    r = Run(emu, {"switch", "2", "on"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_THAT(r.err, HasSubstr("The switches can be changed only while all SLDs are off"));
+    EXPECT_EQ(StateOf(emu, "switches"), "21");
+}
+
+TEST_F(CliEmulatorTest, RemoteAndLocalLeaveTheModeAsAsked) {
+    EmulatorProcess emu({"--model", "QVM-D"});
+    CliResult r = Run(emu, {"remote"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Under remote control\n");
+    EXPECT_EQ(StateOf(emu, "mode"), "remote");
+    EXPECT_EQ(Run(emu, {"remote"}).out, "Already under remote control\n");
+    r = Run(emu, {"local"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Under local control\n");
+    EXPECT_EQ(StateOf(emu, "mode"), "local");
+    EXPECT_EQ(Run(emu, {"local"}).out, "Already under local control\n");
+}
+
+TEST_F(CliEmulatorTest, SendPrintsTheRawReplyAndKeepsTheAccessCodeOutOfEveryLog) {
+    cli.WriteConfiguration("[SERVICE]\nERRLOG=1\nSERVICECODE=K9K9\n");
+    EmulatorProcess emu({"--model", "QVM-D", "--access-code", "K9K9"});
+    CliResult r = Run(emu, {"send", "UC?"});
+    EXPECT_EQ(r.exitCode, 1) << "under local control the instrument answers !";
+    EXPECT_EQ(r.out, "!\n");
+    EXPECT_THAT(r.err, HasSubstr("The instrument refused UC?"));
+
+    r = Run(emu, {"send", "MS"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "MS\n") << "service mode";
+    EXPECT_THAT(emu.ReceivedTexts(), Contains("MSK9K9")) << "the configured code went out";
+
+    r = Run(emu, {"send", "UC?"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_THAT(r.out, ::testing::MatchesRegex("UC1[0-9A-F]{4}\n"));
+    EXPECT_EQ(StateOf(emu, "mode"), "service") << "send changes no mode of its own";
+
+    r = Run(emu, {"send", "MSK9K9"});
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string log = ReadFile(cli.TraceLog());
+    EXPECT_THAT(log, HasSubstr("SendLine MS****"));
+    EXPECT_THAT(log + r.out + r.err, Not(HasSubstr("K9K9")));
+}
+
+TEST_F(CliEmulatorTest, PortDefaultsToTheOneSavedInTheConfigurationFile) {
+    EmulatorProcess emu({"--model", "QVM-S"});
+    CliResult r = cli.Run({"identify"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.err, HasSubstr("no port given, and none is saved in " + cli.ConfigurationFile().string()));
+    EXPECT_THAT(emu.ReceivedTexts(), IsEmpty());
+
+    cli.WriteConfiguration("[COMPORT]\nNAME=" + emu.LinkPath() + "\n");
+    r = cli.Run({"identify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Model:          QVM-S\n"));
+}
+
+TEST_F(CliEmulatorTest, UsageErrorsTouchNoPort) {
+    EmulatorProcess emu({"--model", "QVM-S"});
+    const CliResult r = Run(emu, {"sld", "5", "on"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "quorvantidel-cli: sld needs an SLD number 1 to 4 or all, not '5'\nTry 'quorvantidel-cli --help'.\n");
+    const CliResult prompt = Run(emu, {"selftest", "--report", (cli.Folder() / "r.rtf").string()});
+    EXPECT_EQ(prompt.exitCode, 2) << "no one at a terminal to answer the prompt";
+    EXPECT_THAT(prompt.err, HasSubstr("--yes"));
+    EXPECT_THAT(emu.ReceivedTexts(), IsEmpty());
+
+    const CliResult help = cli.Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_THAT(help.out, HasSubstr("Exit status:"));
+}
+
+}  // namespace
+}  // namespace qv::test

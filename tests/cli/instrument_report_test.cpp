@@ -1,0 +1,140 @@
+// What identify and status print, from a device model filled by decoded replies.
+// The JSON is read back with a real parser.
+#include <gmock/gmock.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli/instrument_report.h"
+#include "cli/text_output.h"
+#include "platform/fakes/fake_serial_port.h"
+#include "platform/fakes/recording_host.h"
+#include "platform/fakes/virtual_clock.h"
+
+namespace qv::cli {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+QJsonObject Parse(const std::string& json) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << json;
+    return doc.object();
+}
+
+class InstrumentReportTest : public ::testing::Test {
+protected:
+    // Two SLDs: SLD 1 on, SLD 2 active and settling with its current limit.
+    void Decode(const std::string& statusByte) {
+        driver.Simulated = false;
+        driver.ReadIdentification("I:QVM-D:12:A\xC1" "2345\r\n");
+        for (const std::string& reply : std::vector<std::string>{"UO7F5412OU0001\r\n", "US" + statusByte + "\r\n", "UC12542\r\n",
+                                        "UT1977\r\n", "UA3\r\n"})
+            driver.HandleReply(reply);
+    }
+
+    VirtualClock clock;
+    FakeSerialPort port{clock};
+    RecordingHost host;
+    TSLDriver driver{port, clock, host};
+};
+
+TEST_F(InstrumentReportTest, StatusJsonCarriesEveryValueAndParses) {
+    Decode("A3");  // enable switches 1 and 2, remote control, power monitor
+    const QJsonObject status = Parse(StatusJson(SnapshotOf(driver, "local", "2026-12-15T10:01:00")));
+    EXPECT_EQ(status["time"].toString(), "2026-12-15T10:01:00");
+    EXPECT_EQ(status["model"].toString(), "QVM-D");
+    EXPECT_EQ(status["serial_number"].toString(), QString::fromUtf8("A\xD0\x91" "2345")) << "code page 1251 as UTF-8";
+    EXPECT_EQ(status["firmware"].toString(), "1.2");
+    EXPECT_EQ(status["mode"].toString(), "local");
+    EXPECT_FALSE(status["interlock_open"].toBool());
+    EXPECT_TRUE(status["output_on"].toBool());
+    EXPECT_DOUBLE_EQ(status["output_power_mw"].toDouble(), 11.9);
+    EXPECT_EQ(status["temperature_c"].toInt(), 25);
+    EXPECT_EQ(status["attenuation"].toInt(), 3);
+    const QJsonObject switches = status["switches"].toObject();
+    EXPECT_EQ(switches.keys(), (QStringList{"power_monitor", "remote_control", "sld1_enable", "sld2_enable"}));
+    EXPECT_TRUE(switches["sld1_enable"].toBool());
+    EXPECT_TRUE(switches["power_monitor"].toBool());
+
+    const QJsonArray slds = status["slds"].toArray();
+    ASSERT_EQ(slds.size(), 2);
+    const QJsonObject sld1 = slds[0].toObject(), sld2 = slds[1].toObject();
+    EXPECT_EQ(sld1["sld"].toInt(), 1);
+    EXPECT_EQ(sld1["state"].toString(), "on");
+    EXPECT_TRUE(sld1["on"].toBool());
+    EXPECT_TRUE(sld1["temperature_stable"].toBool());
+    EXPECT_EQ(sld2["state"].toString(), "waiting");
+    EXPECT_TRUE(sld2["current_limit"].toBool());
+    EXPECT_FALSE(sld2["on"].toBool());
+    EXPECT_TRUE(sld2["installed"].toBool());
+}
+
+TEST_F(InstrumentReportTest, WithoutThePowerMonitorThePowerIsOnlyOnOrOff) {
+    Decode("23");  // no power monitor switch
+    driver.OpticalUnit.Attenuator = false;
+    const StatusSnapshot snapshot = SnapshotOf(driver, "remote", "t");
+    const QJsonObject status = Parse(StatusJson(snapshot));
+    EXPECT_TRUE(status["output_power_mw"].isNull());
+    EXPECT_TRUE(status["attenuation"].isNull());
+    const std::string text = StatusText(snapshot, Locale{',', "dd.MM.yyyy", "HH:mm:ss"});
+    EXPECT_THAT(text, HasSubstr("Output power:  ON\n"));
+    EXPECT_THAT(text, HasSubstr("Attenuation:   no attenuator\n"));
+
+    Decode("A3");
+    EXPECT_THAT(StatusText(SnapshotOf(driver, "remote", "t"), Locale{',', "dd.MM.yyyy", "HH:mm:ss"}),
+                HasSubstr("Output power:  11,9 mW\n"))
+        << "people read the system's decimal separator";
+}
+
+TEST_F(InstrumentReportTest, StatusTextNamesTheSwitchesAndEachSldsFlags) {
+    Decode("A1");
+    const std::string text = StatusText(SnapshotOf(driver, "remote", "2026-12-15T10:01:00"), Locale{});
+    EXPECT_THAT(text, HasSubstr("QVM-D #A"));
+    EXPECT_THAT(text, HasSubstr("Control:       remote\n"));
+    EXPECT_THAT(text, HasSubstr("Interlock:     closed\n"));
+    EXPECT_THAT(text, HasSubstr("Temperature:   25 C\n"));
+    EXPECT_THAT(text, HasSubstr("Switches:      SLD1 ENABLE on, SLD2 ENABLE off, REMOTE CONTROL on, POWER MONITOR on\n"));
+    EXPECT_THAT(text, HasSubstr("SLD 1:         on      (enabled, temperature stable)\n"));
+    EXPECT_THAT(text, HasSubstr("SLD 2:         waiting (active, current limit)\n"));
+}
+
+struct SummaryCase {
+    SldState sld;
+    const char* summary;
+};
+
+class SldSummaryTest : public ::testing::TestWithParam<SummaryCase> {};
+
+// The precedence of the window's lamp: red over yellow over lime.
+TEST_P(SldSummaryTest, FollowsTheLamp) { EXPECT_EQ(SldSummary(GetParam().sld), GetParam().summary); }
+
+INSTANTIATE_TEST_SUITE_P(
+    States, SldSummaryTest,
+    ::testing::Values(SummaryCase{{1, true}, "off"}, SummaryCase{{.number = 1, .on = true}, "on"},
+                      SummaryCase{{.number = 1, .active = true, .on = true}, "waiting"},
+                      SummaryCase{{.number = 1, .active = true, .temperatureStable = true, .on = true}, "on"},
+                      SummaryCase{{.number = 1, .active = true, .on = true, .fault = true}, "fault"},
+                      SummaryCase{{.number = 1, .tecError = true}, "fault"}));
+
+TEST(IdentityTest, TextAndJson) {
+    const Identity id{"QVM-Q", 4, "1.2", "12\"45\\"};
+    EXPECT_EQ(IdentityText(id), "Model:          QVM-Q\nSLDs:           4\nFirmware:       1.2\nSerial number:  12\"45\\\n");
+    const QJsonObject json = Parse(IdentityJson(id));
+    EXPECT_EQ(json["model"].toString(), "QVM-Q");
+    EXPECT_EQ(json["slds"].toInt(), 4);
+    EXPECT_EQ(json["serial_number"].toString(), "12\"45\\");
+}
+
+TEST(TextOutputTest, JsonStringsEscapeQuotesBackslashesAndControlCharacters) {
+    EXPECT_EQ(JsonString("a\"b\\c\r\n\x01"), "\"a\\\"b\\\\c\\u000d\\u000a\\u0001\"");
+    EXPECT_EQ(Utf8FromCp1251("\xC0\xFF\xB9 A"), "\xD0\x90\xD1\x8F\xE2\x84\x96 A");
+    EXPECT_EQ(IsoDateTime(EncodeDateTime(2026, 3, 1, 0, 0, 0, 0)), "2026-03-01T00:00:00")
+        << "the time is written at midnight too";
+}
+
+}  // namespace
+}  // namespace qv::cli
