@@ -44,6 +44,7 @@ public:
     bool Close() override { return port_->Close(); }
     std::string LastErrorText() const override { return port_->LastErrorText(); }
     std::string OpenFailureAdvice() const override { return port_->OpenFailureAdvice(); }
+    bool HungUp() const override { return port_->HungUp(); }
 
 private:
     bool Note(bool ok) {
