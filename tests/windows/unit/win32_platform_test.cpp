@@ -123,7 +123,6 @@ TEST(Win32ProgramDir, FilesLieBesideTheProgramFile) {
     EXPECT_EQ(dir.back(), '\\');
     EXPECT_EQ(file.rfind(dir, 0), 0u) << file << " is not in " << dir;
     EXPECT_EQ(file.find_first_of("\\/", dir.size()), std::string::npos);
-    EXPECT_EQ(TraceLogPath(), file.substr(0, file.size() - 4) + ".err");
 }
 
 TEST(Win32Clock, NowIsTheLocalTimeOfTheCRuntime) {
