@@ -10,7 +10,7 @@
 #include "console/qt_host.h"
 #include "console/system_locale.h"
 #include "platform/clock.h"
-#include "platform/posix_serial_port.h"
+#include "platform/system_serial_port.h"
 #include "portlist/system_port_lister.h"
 
 int main(int argc, char* argv[]) {
@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     qv::SetProgramIdentity();
 
-    qv::PosixSerialPort port;
+    qv::SystemSerialPort port;
     qv::SystemClock clock;
     qv::QtHost host;
     qv::QtDialogs dialogs;

@@ -10,8 +10,11 @@
 #include <string>
 
 #include "app_context.h"
+#include "driver/reconnect.h"
 #include "driver/uSLDriverUnit.h"
 #include "platform/stop_request.h"
+#include "plot/plot_data.h"
+#include "recording_pace.h"
 
 class QCheckBox;
 class QLabel;
@@ -32,6 +35,7 @@ class TRadioGroup;
 class TSettingsForm;
 class TServiceModeForm;
 class TSelfTestForm;
+class TPlotForm;
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -100,9 +104,16 @@ public:
     void Edit1Change();
     void CheckBox1Click();
     void Timer3Timer();
+    // The interval achieved beside Edit1, while the steps come later than it asks.
+    void ShowAchievedInterval();
+
+    // --- plot over time (session_plot.cpp) ---
+    // Opens the plot window: the "Plot" button below the buttons and Ctrl+P.
+    void PlotButtonClick();
 
     AppContext& Context;
     std::unique_ptr<TSLDriver> Driver;
+    std::unique_ptr<TReconnect> Reconnect;
 
     // configuration, read at start-up
     bool ServiceView = false;
@@ -117,6 +128,7 @@ public:
     int ReplyWaitTicks = 0;
     int PollTicks = 0;
     bool TickRunning = false;  // a tick that arrives while one runs does nothing
+    void InstrumentReturned();
 
     // parameter recording: a step that arrives while one runs (or while its
     // error box is open) does nothing
@@ -125,6 +137,15 @@ public:
     // exchange in flight; no line is written from the values it has so far.
     bool RecordingExchangesRunning = false;
     StopRequest RecordingStop;
+    RecordingPace StepPace;  // how often the recording steps actually come
+
+    // The values plotted over the session, fed by the poll cycle's temperature
+    // replies and the recording steps; kept while the plot window is closed.
+    PlotData Plot;
+    struct PlotFormDeleter {
+        void operator()(TPlotForm* form) const;
+    };
+    std::unique_ptr<TPlotForm, PlotFormDeleter> PlotForm;  // made when first opened
 
     // request fields, in the order the poll cycle serves them
     bool SelfTestRequested = false;
@@ -154,6 +175,7 @@ public:
     QCheckBox* CheckBox1 = nullptr;
     QLabel* Label16 = nullptr;
     QLineEdit* Edit1 = nullptr;
+    QLabel* AchievedIntervalLabel = nullptr;
     QFrame* Panel2 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     TRadioGroup* RadioGroup1 = nullptr;
@@ -167,6 +189,7 @@ public:
     QPushButton* SettingsButton = nullptr;
     QPushButton* ReportButton = nullptr;
     QPushButton* CloseButton = nullptr;
+    QPushButton* PlotButton = nullptr;
     QFrame* Panel6 = nullptr;
     QLabel* UsbModeLabel = nullptr;
     TShape* RemoteShape = nullptr;
@@ -190,6 +213,7 @@ public:
     std::array<QPushButton*, 5> SldButtons{};  // 1..4
     std::array<TShape*, 5> LimitShapes{};      // 1..4: Shape3..Shape6
     std::array<QLabel*, 5> SldLabels{};        // 1..4: Label6..Label9
+    static constexpr int SldLabelWidth = 40;   // between the arrows of a row
     std::array<TArrow*, 9> Arrows{};           // 0..8
 
     QTimer* Timer1 = nullptr;  // 20 ms poll cycle
@@ -218,6 +242,7 @@ private:
     std::string PortNameAtStart();  // this run's port, or the saved one
     void AbandonStartup();
     void ConnectHandlers();
+    void CreatePlotControls();  // the plot button, its shortcut, the achieved interval
     bool shownOnce_ = false;
     bool pollStarted_ = false;  // Timer1's ticks run only once FormShow has returned
     bool startingUp_ = false;   // FormShow is running

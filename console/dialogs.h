@@ -20,6 +20,9 @@ public:
     // A save-file dialog; returns the chosen path, empty when cancelled. filter is
     // in the form "name|pattern|name|pattern".
     virtual std::string SaveFileName(const std::string& filter, const std::string& defaultExt) = 0;
+    // An open-file dialog starting in the folder; returns the chosen path, empty
+    // when cancelled. filter as for SaveFileName.
+    virtual std::string OpenFileName(const std::string& filter, const std::string& folder) = 0;
 };
 
 }  // namespace qv

@@ -15,6 +15,7 @@
 
 #include "Usful.h"
 #include "config_keys.h"
+#include "designed_fonts.h"
 #include "guarded.h"
 #include "make_control.h"
 #include "platform/ini_file.h"
@@ -83,6 +84,7 @@ TMainForm::TMainForm(AppContext& context, QWidget* parent) : QWidget(parent), Co
     setObjectName(QStringLiteral("MainForm"));
     Driver = std::make_unique<TSLDriver>(context.port, context.clock, context.host, context.files.traceLog);
     Driver->FormatSettings = context.locale;
+    Reconnect = std::make_unique<TReconnect>(*Driver, context.clock, &context.portList);
     Driver->OnDeviceChanged = [this](TSLDriver&) { DeviceChanged(); };
     Driver->OnStatusChanged = [this](TSLDriver&) { StatusChanged(); };
     Driver->OnOpticalUnitChanged = [this](TSLDriver&) { OpticalUnitChanged(); };
@@ -108,6 +110,7 @@ TMainForm::TMainForm(AppContext& context, QWidget* parent) : QWidget(parent), Co
     PollKind = 1;
 
     ConnectHandlers();
+    CreatePlotControls();
 }
 
 TMainForm::~TMainForm() {
@@ -125,7 +128,7 @@ void TMainForm::CreateControls() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setWindowTitle(QStringLiteral("Quorvantidel"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(DesignedFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     setFixedSize(774, 487);
@@ -182,7 +185,7 @@ void TMainForm::CreateControls() {
     controlTitle->setFont(ScaledFont(font(), 8, true));
     LimitPanel = MakePanel(RemotePanel, "LimitPanel", QRect(8, kColumnTop, 56, 155));
     LimitTitleLabel = MakeLabel(LimitPanel, "LimitTitleLabel", QRect(2, 8, 52, 13), QStringLiteral("Service"), Qt::AlignCenter);
-    Label5 = MakeLabel(RemotePanel, "Label5", QRect(96, RowTop(0) + 8, 40, 13), QStringLiteral("SLDs"));
+    Label5 = MakeLabel(RemotePanel, "Label5", QRect(96, RowTop(0) + 8, SldLabelWidth, 13), QStringLiteral("SLDs"));
     SLDsBitBtn = MakeSldButton(RemotePanel, "SLDsBitBtn", QRect(170, RowTop(0) + 2, 49, 25), 9);
     static const char* const buttonNames[] = {"SLD1BitBtn", "SLD2BitBtn", "SLD3BitBtn", "SLD4BitBtn"};
     static const char* const shapeNames[] = {"Shape3", "Shape4", "Shape5", "Shape6"};
@@ -190,7 +193,7 @@ void TMainForm::CreateControls() {
     for (int n = 1; n <= 4; ++n) {
         const auto i = static_cast<std::size_t>(n);
         LimitShapes[i] = MakeLamp(LimitPanel, shapeNames[n - 1], QRect(21, kRowPitch * n + 8, 13, 13));
-        SldLabels[i] = MakeLabel(RemotePanel, labelNames[n - 1], QRect(96, RowTop(n) + 8, 40, 13), QStringLiteral("SLD %1").arg(n));
+        SldLabels[i] = MakeLabel(RemotePanel, labelNames[n - 1], QRect(96, RowTop(n) + 8, SldLabelWidth, 13), QStringLiteral("SLD %1").arg(n));
         SldButtons[i] = MakeSldButton(RemotePanel, buttonNames[n - 1], QRect(170, RowTop(n) + 2, 49, 25), n);
     }
 
@@ -298,6 +301,10 @@ void TMainForm::FormShow() {
         ServiceAccessCode = ini.ReadString(config::kServiceSection, config::kServiceCode, config::kDefaultServiceCode);
         PowerOnDelay = ini.ReadInteger(config::kSettingsSection, config::kPowerOnDelay, config::kDefaultPowerOnDelay);
     }
+
+    // No device is identified yet: from the first showing on, the window offers
+    // only what the rules allow without one, also while the port dialog is open.
+    RefreshDisplay();
 
     RestoreFormState(*this, iniFileName);
 

@@ -6,6 +6,7 @@
 #include "timer_pause.h"
 #include "Usful.h"
 #include "driver/commands.h"
+#include "plot/plot_feed.h"
 #include "radio_group.h"
 #include "selftest/SelfTestUnit.h"
 
@@ -40,6 +41,8 @@ void TMainForm::Timer1Timer() {
     TickRunning = true;
     OnExit tickOver([this] { TickRunning = false; });
 
+    if (Reconnect->Tick()) InstrumentReturned();
+    if (Driver->LinkLost) return;  // waiting for the instrument, quietly
     if (!Driver->DeviceValid) {
         Driver->ReadIdentification(std::string());
         if (!Driver->DeviceValid) return;
@@ -53,6 +56,17 @@ void TMainForm::Timer1Timer() {
     }
     if (SerialEntryRequested) EnterSerialNumber();
     ServeRequests();
+}
+
+// The session goes on as the operator had it: an instrument that was under remote
+// control is taken back into it (the optical unit is read again once it is).
+// Service mode needs the access code and is not entered by itself.
+void TMainForm::InstrumentReturned() {
+    AwaitingReply = false;
+    ReplyBuffer.clear();
+    ReplyWaitTicks = 0;
+    if (Driver->RemoteBeforeLoss) ModeToggleRequested = true;
+    Driver->RemoteBeforeLoss = false;
 }
 
 bool TMainForm::CollectReply() {
@@ -81,6 +95,7 @@ bool TMainForm::CollectReply() {
         return false;
     }
     Driver->HandleReply(line);
+    PlotReply(Plot, line, *Driver, Context.clock.Now());
     RefreshDisplay();
     return true;
 }
@@ -97,6 +112,9 @@ void TMainForm::RunSelfTest() {
     });
     SelfTestForm->Driver = Driver.get();
     setEnabled(false);
+    // Disabling the main window disables the windows it owns; the self-test
+    // window stays usable, so its report can be scrolled and it can be closed.
+    SelfTestForm->setEnabled(true);
     SelfTestForm->show();
     SelfTestForm->Button1Click();
 }

@@ -39,6 +39,10 @@ std::string QtDialogs::SaveFileName(const std::string& filter, const std::string
     return path.toStdString();
 }
 
+std::string QtDialogs::OpenFileName(const std::string& filter, const std::string& folder) {
+    return QFileDialog::getOpenFileName(Owner(), QString(), Q(folder), Q(FileDialogFilter(filter))).toStdString();
+}
+
 std::string FileDialogFilter(const std::string& filter) {
     std::string result;
     std::size_t pos = 0;

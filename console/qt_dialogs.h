@@ -13,6 +13,7 @@ public:
     bool Confirm(const std::string& text) override;
     bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
     std::string SaveFileName(const std::string& filter, const std::string& defaultExt) override;
+    std::string OpenFileName(const std::string& filter, const std::string& folder) override;
 };
 
 // "name|pattern|name|pattern" as a file dialog filter: "name (pattern);;name (pattern)".

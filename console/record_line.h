@@ -14,8 +14,8 @@
 
 namespace qv {
 
-// The monitor rows a line holds for every SLD, in its order: "I_TEC", "T_REAL",
-// "I_REAL" and "IPD_REAL".
+// The monitor rows recorded for every SLD, in their order on the line: "I_TEC",
+// "T_REAL", "I_REAL" and "IPD_REAL".
 inline constexpr std::array<int, 4> kRecordedMonitorRows{1, 5, 6, 7};
 
 // Asks the instrument for the four monitor values of every SLD and for the

@@ -1,6 +1,7 @@
 // Parameter recording: at the interval in Edit1, one line of measured values is
 // appended to the record file. A step borrows the serial link from the poll cycle.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -12,6 +13,7 @@
 #include "timer_pause.h"
 #include "guarded.h"
 #include "platform/formatting.h"
+#include "plot/plot_feed.h"
 #include "record_line.h"
 
 namespace qv {
@@ -69,7 +71,13 @@ std::optional<std::string> ReadOneLine(TMainForm& form) {
     if (!form.Driver->DeviceValid) return std::nullopt;
     FlagSet exchanges(form.RecordingExchangesRunning);
     form.RecordingStop.Clear();
-    return ReadRecordLine(*form.Driver, form.Context.clock.Now(), form.RecordingStop);
+    const TDateTime time = form.Context.clock.Now();
+    form.StepPace.StepStarted(time);
+    form.ShowAchievedInterval();
+    std::optional<std::string> line = ReadRecordLine(*form.Driver, time, form.RecordingStop);
+    // The values are the instrument's even when the file refuses them.
+    if (line) PlotRecordStep(form.Plot, *form.Driver, time);
+    return line;
 }
 
 void RecordOneLine(TMainForm& form) {
@@ -96,6 +104,14 @@ void TMainForm::CheckBox1Click() {
     Edit1Change();
     ApplyRecordingTimer(*this);
     Edit1->setEnabled(!CheckBox1->isChecked());
+    StepPace.Reset();
+    ShowAchievedInterval();
+}
+
+void TMainForm::ShowAchievedInterval() {
+    const std::string text = StepPace.Text(Timer3->interval(), Context.locale);
+    AchievedIntervalLabel->setText(QString::fromStdString(text));
+    AchievedIntervalLabel->setVisible(CheckBox1->isChecked() && !text.empty());
 }
 
 void TMainForm::Timer3Timer() {

@@ -49,6 +49,15 @@ void ShowControlMode(TMainForm& form) {
     SetShown({form.Panel7, form.PowerLabel, form.TemperatureLabel, form.SwitchesPanel, form.AttenuationPanel}, remote);
 }
 
+// "Service" and "Serial" follow the device's modes; with no device identified
+// there is no mode to allow them, whatever the model kept of a device now gone.
+void ShowServiceControls(TMainForm& form) {
+    const TSLDriver& driver = *form.Driver;
+    form.ServiceModeButton->setVisible(form.ServiceView);
+    form.ServiceModeButton->setEnabled(driver.DeviceValid && driver.RemoteMode);
+    form.BitBtn1->setVisible(driver.DeviceValid && driver.ServiceMode);
+}
+
 void PaintChannelLamps(TMainForm& form) {
     const TSLDriver& driver = *form.Driver;
     const QColor face = ButtonFaceColour(form);
@@ -72,6 +81,9 @@ void ShowMultiSldRows(TMainForm& form, int channels) {
     form.SLDsBitBtn->show();
     form.Label5->setText("SLDs");
     form.SldLabels[1]->setText("SLD 1");
+    // Back between its arrows after a one-SLD instrument widened it.
+    form.SldLabels[1]->resize(TMainForm::SldLabelWidth, form.SldLabels[1]->height());
+    form.PlaceArrow(form.SldLabels[1], form.Arrows[5], false);
     form.Arrows[0]->show();
     for (int n = 1; n <= 4; ++n) {
         const auto i = static_cast<std::size_t>(n);
@@ -84,7 +96,10 @@ void ShowMultiSldRows(TMainForm& form, int channels) {
 void ShowSingleSldRow(TMainForm& form) {
     form.SLDsBitBtn->hide();
     form.Label5->setText("");
-    form.SldLabels[1]->setText("SLD On/Off");
+    // With no arrows in the row, the label's text may reach towards the button.
+    QLabel& label = *form.SldLabels[1];
+    label.setText("SLD On/Off");
+    label.resize(std::max(TMainForm::SldLabelWidth, label.fontMetrics().horizontalAdvance(label.text())), label.height());
     form.Arrows[0]->hide();
     for (std::size_t n = 1; n <= 4; ++n)
         SetShown({form.Arrows[n], form.Arrows[n + 4], form.SldButtons[n], form.LimitShapes[n], form.SldLabels[n]}, false);
@@ -125,8 +140,12 @@ void SetTick(QListWidget& list, int index, bool ticked) {
 
 void TMainForm::RefreshDisplay() {
     const TSLDriver& driver = *Driver;
+    ShowServiceControls(*this);
     if (!driver.DeviceValid) {
-        SetShown({PowerLabel, TemperatureLabel, Panel6, Panel7, RemotePanel, ReportButton}, false);
+        // Nothing that acts on a device is offered without one.
+        SetShown({PowerLabel, TemperatureLabel, Panel6, Panel7, RemotePanel, ReportButton, SwitchesPanel,
+                  AttenuationPanel},
+                 false);
         return;
     }
     SetShown({Panel6, Panel7, PowerLabel, TemperatureLabel}, true);
@@ -141,9 +160,6 @@ void TMainForm::RefreshDisplay() {
     SwitchesCheckListBox->setEnabled(!anyOn);
     SwitchesButton->setEnabled(!anyOn);
 
-    ServiceModeButton->setVisible(ServiceView);
-    ServiceModeButton->setEnabled(driver.RemoteMode);
-    BitBtn1->setVisible(driver.ServiceMode);
     PowerLabel->setText(PowerText(*this));
 
     // While the operator's attenuation waits to go out, the bar keeps the operator's position.
@@ -165,12 +181,23 @@ void TMainForm::DeviceChanged() {
         PendingCommand = cmd::AttenuationRefresh();
         LimitPanel->setFixedHeight((LimitTitleLabel->height() + 2) * 2 * (channels + 1) + 5);
     } else {
-        setWindowTitle("No valid device");
+        // A lost line is said as such: the program is waiting for the instrument.
+        setWindowTitle(driver.LinkLost
+                           ? Text("Instrument disconnected - waiting for it on " + driver.PortName)
+                           : QStringLiteral("No valid device"));
         SetShown({Panel6, Panel7}, false);
     }
+    // Whatever was asked before this identification was asked of another device
+    // or of none: it is not sent to this one.
     ModeToggleRequested = false;
     AwaitingReply = false;
     ChannelToggleRequest = 0;
+    SelfTestRequested = false;
+    SerialEntryRequested = false;
+    ServiceModeRequested = false;
+    PendingServiceCommand.clear();
+    PendingSwitchArgument.clear();
+    if (!driver.DeviceValid) PendingCommand.clear();
     RefreshDisplay();
 }
 

@@ -45,6 +45,7 @@ void TSLDriver::Open(const std::string& Name) {
     WriteLog("Open_Begin");
     Close();
     PortName = Name;
+    LinkLost = false;
     staleBytesAtMs_.reset();  // nothing of an exchange on another port can come here
     std::string reply;
     if (Name.compare(0, 8, kSimulationPrefix) == 0 && Name.size() >= 8) {
@@ -54,6 +55,8 @@ void TSLDriver::Open(const std::string& Name) {
     } else {
         Simulated = false;
         if (!port_.Open(DevicePathForPortName(Name))) {
+            // Reported once; the wait for the instrument tries again quietly.
+            LinkLost = true;
             host_.ShowMessage(OpenFailureMessage(Name, port_));
             return;
         }
@@ -100,8 +103,8 @@ void TSLDriver::CloseLink(bool returnToLocal) {
         port_.DropDtr();
         port_.DropRts();
         port_.ApplySettings(SavedPortSettings);
+        PortHandle = -1;  // the port forgets its descriptor even when close() fails
         if (!port_.Close()) throw EOSError(port_.LastErrorText());
-        PortHandle = -1;
     }
     DeviceValid = false;
     WriteLog("Close_End");
@@ -112,7 +115,9 @@ void TSLDriver::SendLine(const std::string& Line) {
     if (!RemoteMode) GetLine();  // whatever the instrument sent unasked is thrown away
     const std::string bytes = Line + "\r\n";
     WriteLog("SendLine " + MaskServiceCode(bytes));
-    if (!port_.Write(bytes, WriteTimeoutMs(bytes.size()))) WriteLog(port_.LastErrorText());
+    if (port_.Write(bytes, WriteTimeoutMs(bytes.size()))) return;
+    WriteLog(port_.LastErrorText());
+    if (port_.HungUp()) LoseDevice();
 }
 
 std::string TSLDriver::GetLine() {
@@ -122,11 +127,56 @@ std::string TSLDriver::GetLine() {
     std::uint32_t flags = 0;
     if (!port_.BytesWaiting(waiting, flags)) {
         WriteLog("GetLineErr " + port_.LastErrorText() + "; " + std::to_string(flags));
+        if (port_.HungUp()) LoseDevice();
         return std::string();
     }
     const std::string bytes = waiting > 0 ? port_.Read(waiting) : std::string();
     WriteLog("GetLine " + bytes);
     return bytes;
+}
+
+// The descriptor is closed at once: held open it would keep the device's number
+// busy, and a USB instrument plugged in again would come back under another name.
+// Nothing is sent and no settings are restored, the line is gone. The instrument
+// that comes back is under local control and out of service mode.
+void TSLDriver::LoseDevice() {
+    const std::string reason = port_.LastErrorText();
+    port_.Close();  // its outcome changes nothing: the port forgets the descriptor
+    PortHandle = -1;
+    LinkLost = true;
+    DeviceValid = false;
+    if (RemoteMode) RemoteBeforeLoss = true;  // a second loss before the return keeps the first state
+    RemoteMode = false;
+    ServiceMode = false;
+    WriteLog("Device lost on " + PortName + ": " + reason);
+    Raise(OnModeChanged);
+    Raise(OnDeviceChanged);
+}
+
+bool TSLDriver::Reopen(const std::string& Name) {
+    if (Simulated || !LinkLost) return false;
+    if (!port_.Open(DevicePathForPortName(Name))) return false;
+    PortHandle = port_.Handle();
+    port_.DropDtr();
+    port_.DropRts();
+    port_.ReadSettings(SavedPortSettings);
+    PortSettings = port_.ProtocolSettings();
+    port_.ApplySettings(PortSettings);
+    staleBytesAtMs_.reset();
+    LinkLost = false;
+    ReadIdentification(std::string());
+    if (DeviceValid) {
+        WriteLog("Device back on " + Name);
+        return true;
+    }
+    // Nothing answered (yet): the port is given back so the next try starts afresh.
+    if (PortHandle != -1) {
+        port_.ApplySettings(SavedPortSettings);
+        port_.Close();
+        PortHandle = -1;
+    }
+    LinkLost = true;
+    return false;
 }
 
 // The trace log is a diagnostic aid: its failure must never stop control of the

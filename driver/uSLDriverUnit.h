@@ -80,6 +80,16 @@ public:
     void SendLine(const std::string& Line);
     std::string GetLine();
     void WriteLog(const std::string& Text);
+    // True from the moment the line hung up (the instrument was unplugged or
+    // switched off) until a port is opened again.
+    bool LinkLost = false;
+    // Whether the instrument was under remote control when its line was lost.
+    bool RemoteBeforeLoss = false;
+    // Tries the port quietly (no box, one log line on success) while the link is
+    // lost: opens it and asks "I". True when the instrument answered and was
+    // identified; otherwise the port is given back and the link stays lost.
+    // PortName stays the saved name whichever port answered.
+    bool Reopen(const std::string& Name);
 
     // --- command exchange and identification ---
     std::string Query(const std::string& Command);
@@ -151,6 +161,8 @@ private:
     void CloseLink(bool returnToLocal);
     std::string AskIdentification();
     void NoteStaleBytes();
+    // Done when the port finds its line hung up: the opening is of no more use.
+    void LoseDevice();
     bool LineQuiet() const;
     // Appends one record; the system's text when the file cannot be written, else empty.
     std::string AppendLogRecord(const std::string& Text);

@@ -8,6 +8,7 @@
 
 #include "errors.h"
 #include "formatting.h"
+#include "move_file_over.h"
 
 namespace qv {
 
@@ -164,17 +165,18 @@ void IniFile::Save(const std::vector<Line>& lines) const {
     // Written beside the file and renamed over it, so a failed write never leaves
     // half a configuration behind.
     const std::string temp = path_ + ".tmp";
-    auto fail = [&](int err) {
+    auto failWith = [&](const std::string& reason) {
         std::remove(temp.c_str());
-        throw EInOutError("Unable to write to " + path_ + ": " + std::strerror(err));
+        throw EInOutError("Unable to write to " + path_ + ": " + reason);
     };
+    auto fail = [&](int err) { failWith(std::strerror(err)); };
     if (::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0) fail(errno);
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) fail(errno);
     const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
     const int writeErr = errno;
     if (std::fclose(f) != 0 || !written) fail(written ? errno : writeErr);
-    if (std::rename(temp.c_str(), path_.c_str()) != 0) fail(errno);
+    if (const std::string error = MoveFileOver(temp, path_); !error.empty()) failWith(error);
 }
 
 }  // namespace qv

@@ -22,7 +22,11 @@ PosixSerialPort::~PosixSerialPort() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+// The errors a line gives once its device has gone away.
+static bool IsHangUpError(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
 bool PosixSerialPort::Fail() {
+    if (fd_ >= 0 && IsHangUpError(errno)) hungUp_ = true;
     lastErrno_ = errno;
     lastError_ = std::strerror(errno);
     return false;
@@ -41,6 +45,7 @@ bool PosixSerialPort::FailOpen(int error) {
 
 bool PosixSerialPort::Open(const std::string& device) {
     if (fd_ >= 0) Close();
+    hungUp_ = false;
     openedPath_ = device;
     // Only a terminal device is a port: a regular file would take the commands as
     // text and hand back its contents as replies. The type is checked before
@@ -111,6 +116,7 @@ bool PosixSerialPort::BytesWaiting(std::size_t& count, std::uint32_t& errorFlags
     if (::poll(&p, 1, 0) < 0) return Fail();
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         errno = (p.revents & POLLNVAL) ? EBADF : EIO;
+        if (p.revents & POLLHUP) hungUp_ = true;
         return Fail();
     }
     int n = 0;
@@ -177,8 +183,11 @@ bool PosixSerialPort::Close() {
     // A pseudo-terminal keeps TIOCEXCL after the last close, which would refuse the
     // next open of the same port (a reconnect through the settings dialog).
     ::ioctl(fd, TIOCNXCL);
-    if (::close(fd) != 0 && errno != EINTR) return Fail();
     fd_ = -1;
+    hungUp_ = false;
+    // After close() the number is released whatever it returned (EINTR included):
+    // closing it again could close a file opened since under the same number.
+    if (::close(fd) != 0 && errno != EINTR) return Fail();
     return true;
 }
 

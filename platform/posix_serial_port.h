@@ -29,6 +29,7 @@ public:
     void DropDtr() override;
     void DropRts() override;
     bool Close() override;
+    bool HungUp() const override { return hungUp_; }
     std::string LastErrorText() const override { return lastError_; }
     std::string OpenFailureAdvice() const override {
         return qv::OpenFailureAdvice(ExamineOpenFailure(lastErrno_, openedPath_));
@@ -38,6 +39,7 @@ private:
     bool Fail();
     bool FailOpen(int error);
     int fd_ = -1;
+    bool hungUp_ = false;
     std::string lastError_;
     int lastErrno_ = 0;
     std::string openedPath_;  // the device of the last Open

@@ -40,7 +40,14 @@ public:
 
     virtual void DropDtr() = 0;
     virtual void DropRts() = 0;
+    // Closes the port. The port is forgotten whatever the system answers: a
+    // descriptor number kept after a failed close could by then stand for another file.
     virtual bool Close() = 0;
+    // True once an operation found the line hung up: the device was unplugged or
+    // switched off, or the other end of a pseudo-terminal went away. Nothing more
+    // will come through this opening; only a new Open can bring the instrument back.
+    // Cleared by Open and Close.
+    virtual bool HungUp() const = 0;
 
     // The system's description of the last error.
     virtual std::string LastErrorText() const = 0;

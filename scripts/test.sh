@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and runs every test twice:
 # in the normal build and in the AddressSanitizer + UndefinedBehaviorSanitizer build.
-# The normal build is also packaged, installed, checked and removed again.
+# The normal build is also packaged, installed, checked and removed again; then the
+# Windows build's tests run under wine64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,3 +20,5 @@ bash scripts/package_test.sh build/ci
 cmake --preset ci-asan >/dev/null
 cmake --build --preset ci-asan -j "$jobs"
 ctest --preset ci-asan -j "$jobs"
+
+bash scripts/windows_test.sh ci

@@ -2,14 +2,20 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <filesystem>
 #include <stdexcept>
 
+#include "console/designed_fonts.h"
 #include "console/guarded.h"
 #include "cp1251.h"
 #include "rtf_writer.h"
@@ -22,14 +28,10 @@ constexpr int kClientWidth = 554;
 constexpr int kClientHeight = 292;
 constexpr double kTabStopTwips = 2300;
 constexpr double kTwipsPerInch = 1440;
+constexpr int kProgressRefreshMs = 250;
+constexpr int kProgressBarWidth = 160;
 
 QString ReportText(const std::string& line) { return QString::fromStdU16String(Cp1251ToUtf16(line)); }
-
-QFont ReportFont() {
-    QFont font("Courier New", 8);
-    font.setStyleHint(QFont::TypeWriter);  // a fixed-pitch stand-in where Courier New is missing
-    return font;
-}
 
 // Clears the flag and restores the editor on every way out of a run.
 class RunScope {
@@ -52,7 +54,8 @@ private:
 };
 }  // namespace
 
-TSelfTestForm::TSelfTestForm(AppContext& context, QWidget* parent) : QWidget(parent), context_(context) {
+TSelfTestForm::TSelfTestForm(AppContext& context, QWidget* parent)
+    : QWidget(parent, Qt::Window), context_(context) {
     CreateControls();
     report_.OnReset = [this] { ShowReset(); };
     report_.OnLineChanged = [this](std::size_t line) { ShowLine(line); };
@@ -61,22 +64,52 @@ TSelfTestForm::TSelfTestForm(AppContext& context, QWidget* parent) : QWidget(par
 void TSelfTestForm::CreateControls() {
     setObjectName("SelfTestForm");
     setWindowTitle("Self-test");
-    setFont(QFont("Tahoma", 8));
+    setFont(DesignedFont());
+    // No place of its own: the program shows it over the main window that owns it.
     resize(kClientWidth, kClientHeight);
-    move(0, 0);
 
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName("RichEdit1");
     RichEdit1->setAcceptRichText(false);
     RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
-    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEdit1->setFont(ReportFont());
+    // A report of some eighty lines, four columns wide with four SLDs, is larger
+    // than the window: scroll bars appear when it is, so it can be read with the mouse.
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    RichEdit1->setFont(DesignedFixedFont());
     RichEdit1->setTabStopDistance(kTabStopTwips / kTwipsPerInch * RichEdit1->logicalDpiX());
+
+    ProgressPanel = new QWidget(this);
+    ProgressPanel->setObjectName("ProgressPanel");
+    StepLabel = new QLabel(ProgressPanel);
+    StepLabel->setObjectName("StepLabel");
+    ProgressBar = new QProgressBar(ProgressPanel);
+    ProgressBar->setObjectName("ProgressBar");
+    ProgressBar->setRange(0, 1000);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setFixedWidth(kProgressBarWidth);
+    CancelButton = new QPushButton("Cancel", ProgressPanel);
+    CancelButton->setObjectName("CancelButton");
+    CancelButton->setToolTip("Stop after the command in flight and put the instrument back as it was found");
+    auto* progressRow = new QHBoxLayout(ProgressPanel);
+    progressRow->setContentsMargins(4, 2, 4, 4);
+    progressRow->addWidget(StepLabel, 1);
+    progressRow->addWidget(ProgressBar);
+    progressRow->addWidget(CancelButton);
+    ProgressPanel->hide();
+
+    ProgressTimer = new QTimer(this);
+    ProgressTimer->setObjectName("ProgressTimer");
+    ProgressTimer->setInterval(kProgressRefreshMs);
+    connect(ProgressTimer, &QTimer::timeout, this, [this] { Guarded(context_.dialogs, [this] { ShowProgress(); }); });
+    connect(CancelButton, &QPushButton::clicked, this,
+            [this] { Guarded(context_.dialogs, [this] { CancelButtonClick(); }); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(RichEdit1);
+    layout->addWidget(ProgressPanel);
 }
 
 void TSelfTestForm::ShowReset() { RichEdit1->clear(); }
@@ -101,15 +134,55 @@ void TSelfTestForm::Button1Click() {
     if (running_) return;
     TestFinished = false;
     stop_.Clear();
+    cancelled_ = false;
     {
         RunScope scope(running_, RichEdit1);
+        ShowRunning(true);
         Guarded(context_.dialogs, [this] {
             if (!Driver) throw std::logic_error("The self-test has no instrument driver");
+            progress_.Start(Driver->ChannelCount, context_.clock.Now());
             SelfTestSequence sequence(*Driver, context_.clock, report_, [this] { SaveReport(); }, &stop_);
-            sequence.Run();
+            sequence.OnStage = [this](SelfTestStage stage, int channel) {
+                progress_.StageStarted(stage, channel, context_.clock.Now());
+                ShowProgress();
+            };
+            if (sequence.Run() == SelfTestSequence::Outcome::Stopped && cancelled_) {
+                report_.Append(std::string());
+                report_.Append(kCancelledText);
+            }
         });
+        ShowRunning(false);
     }
     TestFinished = true;
+}
+
+void TSelfTestForm::ShowRunning(bool running) {
+    if (running) {
+        CancelButton->setText("Cancel");
+        CancelButton->setEnabled(true);
+        StepLabel->clear();
+        ProgressBar->setValue(0);
+        ProgressTimer->start();
+    } else {
+        ProgressTimer->stop();
+    }
+    ProgressPanel->setVisible(running);
+}
+
+void TSelfTestForm::ShowProgress() {
+    if (!running_) return;
+    StepLabel->setText(QString::fromStdString(progress_.Text()));
+    ProgressBar->setValue(progress_.Permille(context_.clock.Now()));
+    // Once the putting back has begun it runs to its end.
+    if (progress_.Restoring()) CancelButton->setEnabled(false);
+}
+
+void TSelfTestForm::CancelButtonClick() {
+    if (!running_ || !CancelButton->isEnabled()) return;
+    cancelled_ = true;
+    RequestStop();
+    CancelButton->setEnabled(false);
+    CancelButton->setText("Cancelling...");
 }
 
 void TSelfTestForm::RequestStop() {

@@ -9,9 +9,14 @@
 #include "console/app_context.h"
 #include "platform/stop_request.h"
 #include "report_document.h"
+#include "self_test_progress.h"
 
 class QCloseEvent;
+class QLabel;
+class QProgressBar;
+class QPushButton;
 class QTextEdit;
+class QTimer;
 
 namespace qv {
 
@@ -21,6 +26,7 @@ class TSelfTestForm : public QWidget {
     Q_OBJECT
 
 public:
+    // A window of its own, also with a parent (the main window, which it stays above).
     explicit TSelfTestForm(AppContext& context, QWidget* parent = nullptr);
 
     TSLDriver* Driver = nullptr;  // the main window's driver, set before each run
@@ -39,6 +45,10 @@ public:
     void RequestStop();
     // The close guard: refuses while a run is going on.
     void FormCloseQuery(bool& CanClose);
+    // Cancel: the run stops after the exchange in flight, the instrument is put
+    // back as after an error, and the report ends with kCancelledText.
+    void CancelButtonClick();
+    static constexpr char kCancelledText[] = "Self-test cancelled";
 
     static constexpr char kInProgressText[] = "Selftest is in progress";
     // Offers the save dialog and writes the report as RTF to the file chosen.
@@ -47,6 +57,12 @@ public:
     const ReportDocument& Report() const { return report_; }
 
     QTextEdit* RichEdit1 = nullptr;
+    // Below the report while a run is going on: the step, the bar, Cancel.
+    QWidget* ProgressPanel = nullptr;
+    QLabel* StepLabel = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QTimer* ProgressTimer = nullptr;  // moves the bar on within a step
 
     static constexpr char kSaveFilter[] = "rtf|*.rtf|All files|*";
     static constexpr char kDefaultExt[] = "rtf";
@@ -58,11 +74,15 @@ private:
     void CreateControls();
     void ShowReset();
     void ShowLine(std::size_t line);
+    void ShowProgress();
+    void ShowRunning(bool running);
 
     AppContext& context_;
     ReportDocument report_;
     bool running_ = false;
     StopRequest stop_;
+    SelfTestProgress progress_;
+    bool cancelled_ = false;  // the stop requested came from Cancel
 };
 
 }  // namespace qv

@@ -46,29 +46,45 @@ void SelfTestSequence::StopIfRequested() const {
     if (stop_ && !restoring_ && stop_->Requested()) throw RunStopped{};
 }
 
+void SelfTestSequence::Stage(SelfTestStage stage, int channel) noexcept {
+    if (!OnStage) return;
+    try {
+        OnStage(stage, channel);
+    } catch (...) {
+        // Showing how far the run has come must not end it.
+    }
+}
+
 int SelfTestSequence::ChannelCount() const { return std::clamp(driver_.ChannelCount, 0, 4); }
 
 void SelfTestSequence::RunSteps() {
     report_.Reset();
     report_.Append(DateTimeToStr(clock_.Now(), driver_.FormatSettings));
+    Stage(SelfTestStage::Identification);
     Identify();
     if (TakeRemoteControl()) {
         saved_.restoreDue = true;
+        Stage(SelfTestStage::Preparation);
         Send(cmd::StatusQuery());
         for (int k = 0; k < kEnableSwitchCount; ++k) saved_.enableSwitches[k] = driver_.Switches[k];
         saved_.switchesKnown = true;
         Send(cmd::ChannelStates());
         SwitchAllOffIfAnyOn();
         DeactivateChannels();
+        Stage(SelfTestStage::OpticalUnit);
         ReportOpticalUnit();
+        Stage(SelfTestStage::ServiceParameters);
         ReportServiceParameters();
+        Stage(SelfTestStage::PowerLimit);
         ReportPowerLimit();
         ReportAttenuation();
+        Stage(SelfTestStage::MeasuredParameters);
         ReportMeasuredParameters();
         report_.Append(std::string());
         StabiliseChannels();
         if (driver_.OpticalUnit.Attenuator) Send(cmd::SetAttenuation(0));
         MeasureSingleChannels();
+        Stage(SelfTestStage::AllOutputs);
         MeasureAllChannels();
         Restore();
     }
@@ -171,6 +187,7 @@ void SelfTestSequence::ReportMeasuredParameters() {
 
 void SelfTestSequence::StabiliseChannels() {
     for (int n = 1; n <= ChannelCount(); ++n) {
+        Stage(SelfTestStage::Stabilisation, n);
         const TSLDChannel& ch = driver_.Channel(n);
         const int seconds = WaitForStableTemperature(n);
         stabilisationSeconds_[static_cast<std::size_t>(n - 1)] = seconds;
@@ -212,6 +229,7 @@ std::string SelfTestSequence::OutputPowerLine() const {
 void SelfTestSequence::MeasureSingleChannels() {
     report_.StartBlock(kSingleChannelBlockRows);
     for (int n = 1; n <= ChannelCount(); ++n) {
+        Stage(SelfTestStage::SingleOutput, n);
         if (!driver_.Channel(n).Enabled) {
             // Empty cells keep the later channels' columns aligned.
             report_.AddCell(0, "SLD" + N(n) + " disabled");
@@ -257,6 +275,7 @@ void SelfTestSequence::MeasureAllChannels() {
 
 void SelfTestSequence::Restore() {
     restoring_ = true;
+    Stage(SelfTestStage::Restoring);
     SwitchAllOffIfAnyOn();
     if (saved_.attenuation != 0) Send(cmd::SetAttenuation(saved_.attenuation));
     for (int k = 1; k <= kEnableSwitchCount; ++k)
@@ -273,6 +292,7 @@ void SelfTestSequence::RestoreAfterError() noexcept {
     if (!saved_.restoreDue) return;
     saved_.restoreDue = false;
     restoring_ = true;
+    Stage(SelfTestStage::Restoring);
     try {
         Send(cmd::ChannelStates());
         SwitchAllOffIfAnyOn();

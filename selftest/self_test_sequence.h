@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/stop_request.h"
 #include "report_document.h"
+#include "self_test_progress.h"
 
 namespace qv {
 
@@ -36,6 +37,9 @@ public:
     // dialog is not offered and the report keeps what was found so far. Once the
     // putting back has begun it runs to its end whatever is requested.
     Outcome Run();
+
+    // Told at the start of each stage, channel 1..4 for the per-channel ones.
+    std::function<void(SelfTestStage stage, int channel)> OnStage;
 
     static constexpr int kSwitchOnSettleMs = 500;
     static constexpr int kStableSpanSeconds = 5;
@@ -69,6 +73,7 @@ private:
     void Restore();
     void RestoreAfterError() noexcept;
     void StopIfRequested() const;
+    void Stage(SelfTestStage stage, int channel = 0) noexcept;
     void SwitchAllOffIfAnyOn();
 
     int ChannelCount() const;

@@ -10,6 +10,7 @@
 #include <QShowEvent>
 
 #include "console/MainUnit.h"
+#include "console/designed_fonts.h"
 #include "console/guarded.h"
 #include "console/make_control.h"
 #include "console/radio_group.h"
@@ -35,7 +36,8 @@ const QStringList kParametrKeys = {"Serial", "Operation mode", "Temperature", "L
 
 }  // namespace
 
-TServiceModeForm::TServiceModeForm(TMainForm& mainForm, QWidget* parent) : QWidget(parent), main_(mainForm) {
+TServiceModeForm::TServiceModeForm(TMainForm& mainForm, QWidget* parent)
+    : QWidget(parent, Qt::Window), main_(mainForm) {
     CreateControls();
     FormCreate();
     ConnectHandlers();
@@ -53,7 +55,7 @@ TServiceModeForm::~TServiceModeForm() {
 void TServiceModeForm::CreateControls() {
     setObjectName(QStringLiteral("ServiceModeForm"));
     setWindowTitle(QStringLiteral("Service Mode"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(DesignedFont());
     resize(554, 411);
 
     BitBtn1 = Make<QPushButton>(this, "BitBtn1", QRect(8, 8, 89, 25), QStringLiteral("Serial"));
@@ -79,8 +81,7 @@ void TServiceModeForm::CreateControls() {
     SetOUConfigurationButton = Make<QPushButton>(OpticalUnitGroupBox, "SetOUConfigurationButton", QRect(112, 292, 89, 25), QStringLiteral("Set"));
 
     ValueListEditor1 = Make<TValueListEditor>(this, "ValueListEditor1", QRect(232, 8, 175, 150), kParametrKeys);
-    ValueListEditor1->setColumnWidth(TValueListEditor::kKeyColumn, 85);
-    ValueListEditor1->setColumnWidth(TValueListEditor::kValueColumn, 86);
+    ValueListEditor1->SetKeyColumnWidth(85);  // the value column gets the other 86
     GetParamDataButton = Make<QPushButton>(this, "GetParamDataButton", QRect(232, 166, 89, 25), QStringLiteral("Get Data"));
 
     RadioGroup1 = Make<TRadioGroup>(this, "RadioGroup1", QRect(420, 8, 125, 105), QStringLiteral("RadioGroup1"));

@@ -24,6 +24,7 @@ class TServiceModeForm : public QWidget {
     Q_OBJECT
 
 public:
+    // A window of its own, also with a parent (the main window, which it stays above).
     explicit TServiceModeForm(TMainForm& mainForm, QWidget* parent = nullptr);
     ~TServiceModeForm() override;
 

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -125,7 +127,9 @@ TValueListEditor::TValueListEditor(const QStringList& keys, QWidget* parent)
     : QTableWidget(static_cast<int>(keys.size()), 2, parent), props_(static_cast<std::size_t>(keys.size())) {
     horizontalHeader()->hide();
     verticalHeader()->hide();
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The value column ends at the grid's edge (updateGeometries): nothing lies beyond it to scroll to.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(18);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -139,6 +143,21 @@ TValueListEditor::TValueListEditor(const QStringList& keys, QWidget* parent)
         setItem(row, kValueColumn, new QTableWidgetItem(QString()));
     }
     setCurrentCell(0, kValueColumn);
+}
+
+void TValueListEditor::SetKeyColumnWidth(int width) {
+    setColumnWidth(kKeyColumn, std::max(width, sizeHintForColumn(kKeyColumn)));
+    FitValueColumn();
+}
+
+void TValueListEditor::FitValueColumn() {
+    const int width = std::max(0, viewport()->width() - columnWidth(kKeyColumn));
+    if (columnWidth(kValueColumn) != width) setColumnWidth(kValueColumn, width);
+}
+
+void TValueListEditor::updateGeometries() {
+    QTableWidget::updateGeometries();
+    FitValueColumn();
 }
 
 TValueListEditor::TItemProp& TValueListEditor::ItemProps(int row) { return props_.at(static_cast<std::size_t>(row)); }

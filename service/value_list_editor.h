@@ -26,6 +26,10 @@ public:
 
     TValueListEditor(const QStringList& keys, QWidget* parent = nullptr);
 
+    // The key column keeps the given width, or more where a key needs it; the
+    // value column takes the rest of the grid and follows its size.
+    void SetKeyColumnWidth(int width);
+
     TItemProp& ItemProps(int row);
     const TItemProp& ItemProps(int row) const;
 
@@ -47,8 +51,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Runs whenever the grid's size or its scroll bars change.
+    void updateGeometries() override;
 
 private:
+    void FitValueColumn();
+
     friend class ValueCellDelegate;
     std::vector<TItemProp> props_;
 };

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "console/config_keys.h"
+#include "console/designed_fonts.h"
 #include "console/guarded.h"
 #include "driver/uSLDriverUnit.h"
 #include "platform/errors.h"
@@ -34,12 +35,17 @@ public:
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
+// The dialog's designed place lies this far from the main window's designed
+// place (540, 263); it keeps that place over the main window wherever the main
+// window stands. The dialog is wider than designed, to show each port's
+// description, and stands so that its centre stays where the designed one was.
+constexpr QPoint kOffsetFromMainWindow(548 - 540, 459 - 263);
 }  // namespace
 
 TSettingsForm::TSettingsForm(AppContext& context, QWidget* parent) : QDialog(parent), context_(context) {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("Settings"));
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    setFont(DesignedFont());
     setFixedSize(560, 114);
     move(548, 459);
 
@@ -144,6 +150,7 @@ void TSettingsForm::ComboBox1KeyPress(char key) {
 }
 
 void TSettingsForm::RunModal() {
+    if (const QWidget* owner = parentWidget()) move(owner->window()->pos() + kOffsetFromMainWindow);
     onScreen_ = true;
     struct OffScreen {
         bool& flag;

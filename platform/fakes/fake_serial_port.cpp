@@ -38,7 +38,13 @@ bool FakeSerialPort::Open(const std::string& device) {
         lastError_ = failOpen;
         return false;
     }
+    if (std::find(absentDevices.begin(), absentDevices.end(), device) != absentDevices.end()) {
+        lastError_ = "No such file or directory";
+        return false;
+    }
     open_ = true;
+    hangUp_ = false;
+    hungUpSeen_ = false;
     device_ = device;
     restored_ = false;
     return true;
@@ -73,6 +79,11 @@ void FakeSerialPort::Deliver() {
 bool FakeSerialPort::BytesWaiting(std::size_t& count, std::uint32_t& errorFlags) {
     errorFlags = 0;
     count = 0;
+    if (hangUp_) {
+        lastError_ = "Input/output error";
+        hungUpSeen_ = true;
+        return false;
+    }
     if (!failStatus.empty()) {
         lastError_ = failStatus;
         errorFlags = 8;
@@ -93,6 +104,11 @@ std::string FakeSerialPort::Read(std::size_t n) {
 
 bool FakeSerialPort::Write(const std::string& bytes, int timeoutMs) {
     calls_.push_back("Write timeout " + std::to_string(timeoutMs));
+    if (hangUp_) {
+        lastError_ = "Input/output error";
+        hungUpSeen_ = true;
+        return false;
+    }
     if (!failWrite.empty()) {
         lastError_ = failWrite;
         return false;
@@ -129,11 +145,12 @@ void FakeSerialPort::OnLineWritten(const std::string& line) {
 
 bool FakeSerialPort::Close() {
     calls_.push_back("Close");
+    open_ = false;  // forgotten whatever the outcome, as the system's close does
+    hungUpSeen_ = false;
     if (!failClose.empty()) {
         lastError_ = failClose;
         return false;
     }
-    open_ = false;
     return true;
 }
 

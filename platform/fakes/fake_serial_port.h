@@ -51,11 +51,15 @@ public:
 
     // --- failures ---
     std::string failOpen;        // non-empty: Open fails with this text
+    std::vector<std::string> absentDevices;  // Open of these fails: "No such file or directory"
     std::string failOpenAdvice;  // what the port adds to a failed Open
     std::string failStatus;      // non-empty: BytesWaiting fails with this text
     std::string failWrite;       // non-empty: Write fails with this text
     std::string failClose;       // non-empty: Close fails with this text
     bool refuseSettings = false;
+    // The line hangs up: status reads and writes fail with an I/O error and the
+    // port reports the hang-up, until the next Open.
+    void HangUp() { hangUp_ = true; }
 
     // --- SerialPort ---
     bool Open(const std::string& device) override;
@@ -70,6 +74,7 @@ public:
     void DropDtr() override { calls_.push_back("DropDtr"); }
     void DropRts() override { calls_.push_back("DropRts"); }
     bool Close() override;
+    bool HungUp() const override { return hungUpSeen_; }
     std::string LastErrorText() const override { return lastError_; }
     std::string OpenFailureAdvice() const override { return failOpenAdvice; }
 
@@ -90,6 +95,8 @@ private:
 
     const VirtualClock& clock_;
     bool open_ = false;
+    bool hangUp_ = false;      // the line is hung up
+    bool hungUpSeen_ = false;  // an operation has found it so
     std::string device_;
     std::vector<Pending> pending_;
     std::string waiting_;

@@ -3,6 +3,8 @@
 // Waits are generous bounds on conditions; no test asserts how long anything took.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/reconnect.h"
 #include "driver/uSLDriverUnit.h"
 #include "platform/fakes/recording_host.h"
 #include "platform/posix_serial_port.h"
@@ -310,15 +313,63 @@ TEST_F(EmulatorDriverTest, UnpluggedLineIsAnErrorOfGetLineNotACrash) {
 
     EXPECT_EQ(driver.GetLine(), "");
     EXPECT_NE(Log().find("GetLineErr "), std::string::npos) << Log();
-    driver.SendLine("UC?");  // the write fails and is only logged
+    EXPECT_NE(Log().find("Device lost on "), std::string::npos) << Log();
+    EXPECT_TRUE(driver.LinkLost);
+    EXPECT_EQ(driver.PortHandle, -1) << "the hung-up descriptor is released at once";
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(driver.RemoteMode);
+    EXPECT_EQ(modeChanged, 1);
+    driver.SendLine("UC?");
     EXPECT_EQ(driver.Query("UC?"), "");
     EXPECT_FALSE(driver.DeviceValid);
 
     emu->Control("replug");
     driver.Open(emu->LinkPath());
     EXPECT_TRUE(driver.DeviceValid) << "a new line behind the same port name";
+    EXPECT_FALSE(driver.LinkLost);
     EXPECT_EQ(driver.ChannelCount, 2);
 }
+
+// The instrument comes back after a short and a long absence; the reconnect
+// finds it by itself. The waits are generous bounds, not measurements.
+class ComesBack : public EmulatorDriverTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ComesBack, AndIsIdentifiedAgainWithoutABox) {
+    OpenOn({"--model", "QVM-D", "--remote"});
+    driver.ErrorLogEnabled = true;
+    TReconnect reconnect(driver, clock, nullptr);
+    emu->Control("unplug");
+    driver.GetLine();
+    ASSERT_TRUE(driver.LinkLost);
+
+    const auto replugAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetParam());
+    bool replugged = false, back = false;
+    const auto giveUp = replugAt + std::chrono::seconds(20);
+    while (!back && std::chrono::steady_clock::now() < giveUp) {
+        if (!replugged && std::chrono::steady_clock::now() >= replugAt) {
+            emu->Control("replug");
+            replugged = true;
+        }
+        back = reconnect.Tick();
+        clock.Sleep(50);
+    }
+    ASSERT_TRUE(back) << Log();
+    EXPECT_TRUE(driver.DeviceValid);
+    EXPECT_EQ(driver.ChannelCount, 2);
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    const std::string log = Log();
+    EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 60)
+        << "the retries are not logged one by one: " << log;
+    EXPECT_NE(log.find("Device back on "), std::string::npos);
+    // Under remote control again, the routine queries are answered.
+    driver.HandleReply(driver.Query("MU"));
+    EXPECT_TRUE(driver.RemoteMode);
+    driver.Request("UC?");
+    EXPECT_TRUE(driver.DeviceValid);
+}
+
+INSTANTIATE_TEST_SUITE_P(After, ComesBack, ::testing::Values(500, 5000),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
 TEST_F(EmulatorDriverTest, ReceivedLinesCarryMonotonicTimes) {
     OpenOn({"--remote"});

@@ -129,7 +129,7 @@ TEST_F(OpenFailureTest, ADeviceThatDoesNotExist) {
 TEST_F(OpenFailureTest, SomethingThatIsNoSerialPort) {
     const std::string path = dir.path.string();
     const std::string messages = OpenMessages(path);
-    EXPECT_THAT(messages, StartsWith("Can't open " + path + "  \rIs a directory"));
+    EXPECT_THAT(messages, StartsWith("Can't open " + path + "  \rNot a serial port"));
     EXPECT_THAT(messages, HasSubstr(path + " is not a serial port: choose the instrument's port"));
 }
 

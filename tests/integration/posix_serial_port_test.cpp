@@ -140,8 +140,25 @@ TEST_F(PtyPair, HungUpLineFailsTheStatusRead) {
     master = -1;
     std::size_t waiting = 0;
     std::uint32_t flags = 0;
+    EXPECT_FALSE(port.HungUp());
     EXPECT_FALSE(port.BytesWaiting(waiting, flags));
     EXPECT_FALSE(port.LastErrorText().empty());
+    EXPECT_TRUE(port.HungUp());
+    EXPECT_FALSE(port.Write("I\r\n", 100));
+    EXPECT_TRUE(port.HungUp()) << "a write into the dead line says so too";
+    port.Close();
+    EXPECT_FALSE(port.HungUp());
+    EXPECT_EQ(port.Handle(), -1);
+}
+
+TEST_F(PtyPair, AnOpenLineIsNotHungUp) {
+    PosixSerialPort port;
+    ASSERT_TRUE(port.Open(slavePath));
+    std::size_t waiting = 0;
+    std::uint32_t flags = 0;
+    EXPECT_TRUE(port.BytesWaiting(waiting, flags));
+    EXPECT_TRUE(port.Write("I\r\n", 100));
+    EXPECT_FALSE(port.HungUp());
 }
 
 // The real port under the driver, with a record of the calls the driver makes.
@@ -150,6 +167,7 @@ public:
     bool Open(const std::string& device) override { return Record("Open", port_.Open(device)); }
     bool IsOpen() const override { return port_.IsOpen(); }
     int Handle() const override { return port_.Handle(); }
+    bool HungUp() const override { return port_.HungUp(); }
     bool ReadSettings(Settings& out) override { return Record("ReadSettings", port_.ReadSettings(out)); }
     bool ApplySettings(const Settings& settings) override {
         return Record("ApplySettings", port_.ApplySettings(settings));
@@ -226,7 +244,7 @@ TEST_P(NotAPort, IsRefusedWithCantOpenAndNothingIsWritten) {
     driver.OnDeviceChanged = [&](TSLDriver&) { ++identifications; };
 
     driver.Open(path);
-    EXPECT_THAT(host.messages, ::testing::ElementsAre("Can't open " + path + "  \rNot a serial port"));
+    EXPECT_THAT(host.messages, ::testing::ElementsAre(::testing::StartsWith("Can't open " + path + "  \rNot a serial port\r\r")));
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(driver.PortHandle, -1);
     EXPECT_FALSE(driver.DeviceValid);

@@ -38,15 +38,21 @@ public:
         if (onBox) onBox();
         return saveAnswer;
     }
+    std::string OpenFileName(const std::string& filter, const std::string& folder) override {
+        openDialogs.push_back(filter + " / " + folder);
+        if (onBox) onBox();
+        return openAnswer;
+    }
 
     struct Input {
         std::string caption, prompt, initial;
     };
-    std::vector<std::string> messages, errors, confirmations, saveDialogs;
+    std::vector<std::string> messages, errors, confirmations, saveDialogs, openDialogs;
     std::vector<Input> inputs;
     bool confirmAnswer = true;
     std::deque<std::string> inputAnswers;  // OK with these texts in turn; empty: Cancel
     std::string saveAnswer;                // empty: Cancel
+    std::string openAnswer;                // empty: Cancel
     // Runs while any box is "open": lets a test fire timers inside a modal box.
     std::function<void()> onBox;
 };

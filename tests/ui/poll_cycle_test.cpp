@@ -1,6 +1,7 @@
 // The poll cycle on the fake port and the virtual clock: every tick is run by
 // hand, so the tests see exactly which tick sends what.
 #include <QLabel>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -423,14 +424,15 @@ TEST_F(PollCycleTest, ACancelledSelfTestIsWithdrawnAndSendsNothing) {
 
 TEST_F(PollCycleTest, TheSelfTestRunsWithTheMainWindowDisabledAndItsModeEventsDetached) {
     Identified(true);
-    TSelfTestForm selfTest(context);
+    TSelfTestForm selfTest(context, form.get());  // as the program makes it: owned by the main window
     form->SelfTestForm = &selfTest;
     form->SelfTestRequested = true;
     AnswerEverything();
-    int exchanges = 0, whileDisabled = 0, whileDetached = 0, whileTimerStopped = 0;
+    int exchanges = 0, whileDisabled = 0, whileDetached = 0, whileTimerStopped = 0, whileReportUsable = 0;
     host.onProcessMessages = [&] {
         ++exchanges;
         whileDisabled += form->isEnabled() ? 0 : 1;
+        whileReportUsable += selfTest.isVisible() && selfTest.RichEdit1->isEnabled() ? 1 : 0;
         whileDetached += form->Driver->OnModeChanged ? 0 : 1;
         whileTimerStopped += form->Timer1->isActive() ? 0 : 1;
         form->Timer1Timer();  // ticks arriving during the test do nothing
@@ -441,6 +443,7 @@ TEST_F(PollCycleTest, TheSelfTestRunsWithTheMainWindowDisabledAndItsModeEventsDe
     EXPECT_EQ(whileDisabled, exchanges);
     EXPECT_EQ(whileDetached, exchanges);
     EXPECT_EQ(whileTimerStopped, exchanges);
+    EXPECT_EQ(whileReportUsable, exchanges) << "the report can be scrolled while the main window is disabled";
     EXPECT_EQ(selfTest.Driver, form->Driver.get());
     EXPECT_TRUE(form->isEnabled());
     EXPECT_TRUE(form->Driver->OnModeChanged) << "re-attached after the test";

@@ -1,11 +1,13 @@
 // The self-test from end to end: the poll cycle hands over to the self-test
 // window, which runs the whole sequence on the real serial port against the
 // emulator, saves its report and leaves the instrument as it found it; also
-// when the main window is asked to close in the middle of the run.
+// when the main window is asked to close in the middle of the run, and when the
+// operator cancels it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -166,6 +168,34 @@ TEST_F(SelfTestEmulatorTest, SignalDuringTheRunStopsItPutsTheInstrumentBackAndCl
     EXPECT_TRUE(IniFile((dir.path / "quorvantidel.ini").string()).ValueExists("MainForm", "Top"))
         << "the window state is saved";
     ExpectInstrumentAsFound();
+}
+
+TEST_F(SelfTestEmulatorTest, CancelStopsTheRunAndLeavesTheInstrumentAsFoundWhileTheProgramGoesOn) {
+    RequestWhileSld1Shines([&] { selfTest.CancelButton->click(); });
+    form.SelfTestRequested = true;
+    form.PollTick();
+
+    ASSERT_TRUE(requested);
+    EXPECT_THAT(dialogs.messages, IsEmpty());
+    EXPECT_THAT(dialogs.errors, IsEmpty());
+    EXPECT_THAT(dialogs.saveDialogs, IsEmpty());
+    EXPECT_TRUE(selfTest.TestFinished);
+    const auto& lines = selfTest.Report().Lines();
+    EXPECT_THAT(lines, Not(Contains("All SLDs activated")));
+    EXPECT_EQ(lines.back(), TSelfTestForm::kCancelledText);
+    // The exchange in flight ("UT") ends the run; the putting back follows.
+    const auto received = emu.ReceivedTexts();
+    const auto on = std::find(received.begin(), received.end(), "UC1");
+    ASSERT_NE(on, received.end());
+    EXPECT_THAT(std::vector<std::string>(on, received.end()),
+                ElementsAre("UC1", "UT", "UC?", "UC9", "UA4", "US?", "US1", "ML"));
+    // Cancel ends the run, not the program.
+    EXPECT_FALSE(form.CloseHeld);
+    EXPECT_NE(form.Driver->PortHandle, -1);
+    EXPECT_TRUE(form.isEnabled());
+    EXPECT_TRUE(form.Timer1->isActive());
+    ExpectInstrumentAsFound();
+    form.Driver->Close();
 }
 
 #else

@@ -24,8 +24,11 @@
 namespace qv::test {
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::Eq;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 class StartupTest : public MainFormFixture {
 protected:
@@ -193,6 +196,67 @@ TEST_F(StartupTest, TheArrowsStandBesideTheirLabels) {
     }
     EXPECT_EQ(form->Arrows[0]->ArrowDir(), TArrowDir::atRight);
     EXPECT_EQ(form->Arrows[0]->x(), form->Label5->geometry().right() + 1 + 3);
+}
+
+// Before any device is identified (the port cannot be opened, or nothing answers
+// yet) the window offers nothing that acts on a device, and a press that reaches
+// it all the same is not kept for the device identified later.
+TEST_F(StartupTest, NothingActsOnADeviceBeforeTheFirstIdentification) {
+    struct Case {
+        const char* name;
+        bool portOpens, serviceView;
+    };
+    const Case cases[] = {
+        {"port cannot be opened, user view", false, false},
+        {"port cannot be opened, service view", false, true},
+        {"no answer yet, user view", true, false},
+        {"no answer yet, service view", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteIni(std::string("[COMPORT]\nNAME=ttyUSB0\n[SERVICE]\nSERVICEVIEW=") + (c.serviceView ? "1" : "0") + "\n");
+        port.failOpen = c.portOpens ? "" : "No such file or directory";
+        port.SetResponder(nullptr);
+        CreateForm();
+        form->SettingsForm = &settings;
+        form->FormShow();
+        Ticks(3);
+        ASSERT_FALSE(form->Driver->DeviceValid);
+
+        EXPECT_EQ(form->ServiceModeButton->isVisibleTo(form.get()), c.serviceView);
+        EXPECT_FALSE(form->ServiceModeButton->isEnabled());
+        for (QWidget* control : {static_cast<QWidget*>(form->BitBtn1), static_cast<QWidget*>(form->ReportButton),
+                                 static_cast<QWidget*>(form->RemotePanel), static_cast<QWidget*>(form->SwitchesPanel),
+                                 static_cast<QWidget*>(form->AttenuationPanel), static_cast<QWidget*>(form->Panel6)})
+            EXPECT_FALSE(control->isVisibleTo(form.get())) << control->objectName().toStdString();
+
+        // Presses that get through: "Service", "Serial" (the service window has one
+        // too), "Self Test", the switch list's "Save".
+        port.ClearWritten();
+        form->ServiceModeButtonClick();
+        form->BitBtn1Click();
+        form->ReportButtonClick();
+        form->SwitchesButtonClick();
+
+        // Then an instrument answers, on the port opened at start-up or on the one
+        // chosen through "Connection".
+        port.failOpen.clear();
+        port.SetResponder([](const std::string& line) {
+            return FakeSerialPort::Reply{line == "I" ? "I:QVM-Q:12:123456\r\n" : "", 0};
+        });
+        if (c.portOpens) {
+            Ticks(1);
+        } else {
+            settings.onShow = [](ScriptedSettingsForm& dialog) { dialog.Confirm("ttyUSB0"); };
+            form->SettingsButtonClick();
+        }
+        ASSERT_TRUE(form->Driver->DeviceValid);
+        Ticks(30);
+        EXPECT_THAT(port.WrittenLines(), Each(Eq("I"))) << "nothing but the identification goes out";
+        EXPECT_THAT(dialogs.confirmations, IsEmpty()) << "no self-test starts";
+        EXPECT_THAT(dialogs.inputs, IsEmpty()) << "no serial number is asked for";
+        form.reset();
+    }
 }
 
 TEST_F(StartupTest, TheSettingsDialogComesBackUntilAPortIsSaved) {

@@ -188,6 +188,8 @@ TEST_F(StatusDisplayTest, WhatIsShownFollowsDeviceModeAndView) {
     };
     const Case cases[] = {
         {"no device", false, false, false, false, false, false, false, false, false, false, false, false, false, ""},
+        {"no device, service view, the lost device's modes still in the model", false, true, true, true, false, false,
+         false, false, false, false, true, false, false, ""},
         {"local, user view", true, false, false, false, true, false, false, false, true, false, false, false, false,
          "Local"},
         {"remote, user view", true, true, false, false, true, true, true, true, true, true, false, true, false,
@@ -212,12 +214,12 @@ TEST_F(StatusDisplayTest, WhatIsShownFollowsDeviceModeAndView) {
         EXPECT_EQ(!form->TemperatureLabel->isHidden(), c.values);
         EXPECT_EQ(!form->RemotePanel->isHidden(), c.controlColumn);
         EXPECT_EQ(!form->ReportButton->isHidden(), c.selfTest);
-        if (!c.valid) continue;  // the rest keeps whatever the last device showed
         EXPECT_EQ(!form->SwitchesPanel->isHidden(), c.switchesAndAttenuation);
         EXPECT_EQ(!form->AttenuationPanel->isHidden(), c.switchesAndAttenuation);
         EXPECT_EQ(!form->ServiceModeButton->isHidden(), c.serviceButton);
         EXPECT_EQ(form->ServiceModeButton->isEnabled(), c.serviceButtonEnabled);
         EXPECT_EQ(!form->BitBtn1->isHidden(), c.serialButton);
+        if (!c.valid) continue;  // the mode group is hidden with what the last device showed
         EXPECT_EQ(form->StateLabel->text().toStdString(), c.state);
         EXPECT_EQ(form->RemoteShape->brushColor(), c.remote ? kLime : Face());
     }

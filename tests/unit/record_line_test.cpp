@@ -104,6 +104,19 @@ TEST_F(ReadRecordLineTest, AsksForEveryRecordedValueInOrder) {
     EXPECT_EQ(Fields(line), 19u);
 }
 
+TEST_F(ReadRecordLineTest, AnInstrumentLostDuringTheStepGivesNoLine) {
+    OpenIdentified("I:QVM-Q:12:123456\r\n");
+    int answered = 0;
+    port.SetResponder([&](const std::string& line) {
+        if (++answered == 6) port.HangUp();  // unplugged in the middle of the second SLD
+        return Instrument(line);
+    });
+    const StopRequest never;
+    EXPECT_EQ(ReadRecordLine(driver, clock.Now(), never), std::nullopt);
+    EXPECT_TRUE(driver.LinkLost);
+    EXPECT_EQ(port.WrittenLines().size(), 6u) << "nothing more is asked of a lost line";
+}
+
 TEST_F(ReadRecordLineTest, TwoSldsGiveElevenFields) {
     OpenIdentified("I:QVM-D:12:123456\r\n");
     port.SetResponder(Instrument);

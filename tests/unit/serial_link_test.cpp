@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -9,6 +10,7 @@ namespace qv::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class SerialLinkTest : public DriverFixture {};
 
@@ -41,12 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Names, SimulationNameTest,
 TEST_F(SerialLinkTest, SimulationPrefixIsCaseSensitive) {
     driver.Open("velmoret2");
     EXPECT_FALSE(driver.Simulated);
-    EXPECT_EQ(port.OpenedDevice(), "/dev/velmoret2");
-}
-
-TEST_F(SerialLinkTest, PortNamesWithASlashArePathsOthersLiveInDev) {
-    EXPECT_EQ(DevicePathForPortName("ttyUSB0"), "/dev/ttyUSB0");
-    EXPECT_EQ(DevicePathForPortName("/tmp/qv-link"), "/tmp/qv-link");
+    EXPECT_EQ(port.OpenedDevice(), DevicePathForPortName("velmoret2"));
 }
 
 TEST_F(SerialLinkTest, PortThatCannotBeOpenedIsReportedAndNotIdentified) {
@@ -204,18 +201,92 @@ TEST_F(SerialLinkTest, CloseWithoutPortOnlyLogsAndClearsDeviceValid) {
     EXPECT_NE(Log().find("Close_End !EOL\r\n"), std::string::npos);
 }
 
-TEST_F(SerialLinkTest, RefusedCloseRaisesWithTheSystemTextAndKeepsTheHandle) {
+TEST_F(SerialLinkTest, RefusedCloseRaisesWithTheSystemTextAndForgetsTheHandle) {
     OpenIdentified();
     port.failClose = "Bad file descriptor";
-    const int handle = driver.PortHandle;
     try {
         driver.Close();
         FAIL() << "Close did not raise";
     } catch (const EOSError& e) {
         EXPECT_STREQ(e.what(), "Bad file descriptor");
     }
-    EXPECT_EQ(driver.PortHandle, handle);
+    // The number may already stand for another file: it is never closed again.
+    EXPECT_EQ(driver.PortHandle, -1);
+    EXPECT_FALSE(port.IsOpen());
+    port.failClose.clear();
+    port.ClearWritten();
+    driver.Open("ttyUSB1");
+    EXPECT_EQ(std::count(port.Calls().begin(), port.Calls().end(), "Close"), 1) << "closed once only";
+}
+
+// --- the line hangs up ---
+
+// Each way the hang-up can show: a status read and a write.
+struct HangUpCase {
+    const char* name;
+    std::function<void(TSLDriver&)> touch;
+};
+
+class LineHangsUp : public DriverFixture, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(LineHangsUp, ClosesAtOnceClearsTheModesAndTellsOnce) {
+    OpenIdentified();
+    driver.ServiceMode = true;
+    driver.ErrorLogEnabled = true;
+    int modeChanged = 0;
+    driver.OnModeChanged = [&](TSLDriver&) { ++modeChanged; };
+    port.HangUp();
+
+    GetParam().touch(driver);
+    EXPECT_FALSE(port.IsOpen()) << "the descriptor is released at once";
+    EXPECT_EQ(driver.PortHandle, -1);
+    EXPECT_TRUE(driver.LinkLost);
+    EXPECT_FALSE(driver.DeviceValid);
+    EXPECT_FALSE(driver.RemoteMode);
+    EXPECT_FALSE(driver.ServiceMode);
+    EXPECT_EQ(deviceChanged, 1);
+    EXPECT_EQ(modeChanged, 1);
+
+    // Further traffic finds no port: no more events, no more log lines.
+    const std::string logBefore = Log();
+    EXPECT_EQ(driver.Query("UC?"), "");
+    driver.SendLine("UC?");
+    EXPECT_EQ(deviceChanged, 1);
+    EXPECT_EQ(modeChanged, 1);
+    EXPECT_EQ(Log(), logBefore);
+    EXPECT_EQ(std::count(port.Calls().begin(), port.Calls().end(), "Close"), 1);
+    EXPECT_EQ(port.Written(), "") << "nothing is sent into a hung-up line, not even ML";
+    EXPECT_NE(logBefore.find("Device lost on ttyUSB0: Input/output error"), std::string::npos) << logBefore;
+    EXPECT_THAT(host.messages, IsEmpty()) << "no box";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LineHangsUp,
+    ::testing::Values(HangUpCase{"StatusRead", [](TSLDriver& d) { d.GetLine(); }},
+                      HangUpCase{"Query", [](TSLDriver& d) { d.Query("UC?"); }},
+                      HangUpCase{"WriteUnderRemoteControl", [](TSLDriver& d) { d.SendLine("UC?"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SerialLinkTest, OtherStatusErrorsKeepThePort) {
+    OpenIdentified();
+    port.failStatus = "Resource temporarily unavailable";
+    driver.GetLine();
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_FALSE(driver.LinkLost);
+    EXPECT_EQ(deviceChanged, 0);
+}
+
+TEST_F(SerialLinkTest, OpeningAgainAfterAHangUpClearsTheLoss) {
+    OpenIdentified();
+    port.HangUp();
+    driver.GetLine();
+    ASSERT_TRUE(driver.LinkLost);
+    port.Arrive("I:QVM-D:12:654321\r\n");
+    driver.Open("ttyUSB0");
+    EXPECT_FALSE(driver.LinkLost);
     EXPECT_TRUE(driver.DeviceValid);
+    EXPECT_EQ(driver.ChannelCount, 2);
+    EXPECT_EQ(port.Written(), "") << "the old opening gets no ML";
 }
 
 TEST_F(SerialLinkTest, TraceLogRecordLayout) {

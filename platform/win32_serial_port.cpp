@@ -1,0 +1,195 @@
+#include "win32_serial_port.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "win32_error_text.h"
+
+namespace qv {
+
+namespace {
+constexpr DWORD kProtocolBaudRate = 57600;
+constexpr DWORD kProtocolTimeoutMs = 500;
+constexpr char kXon = 0x11;   // DC1
+constexpr char kXoff = 0x13;  // DC3
+
+// The write limit the time-out record sets for n bytes.
+std::uint64_t WriteLimitMs(const COMMTIMEOUTS& t, std::size_t n) {
+    return t.WriteTotalTimeoutConstant + static_cast<std::uint64_t>(t.WriteTotalTimeoutMultiplier) * n;
+}
+}  // namespace
+
+std::string DevicePathForPortName(const std::string& name) {
+    // A name that already is a path in the device namespace is taken as it stands.
+    if (name.rfind("\\\\", 0) == 0) return name;
+    return "\\\\.\\" + name;
+}
+
+SerialPort::Settings Win32SerialPort::Encode(const LineSettings& line) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&line);
+    return Settings(bytes, bytes + sizeof line);
+}
+
+bool Win32SerialPort::Decode(const Settings& settings, LineSettings& line) {
+    if (settings.size() != sizeof line) return false;
+    std::memcpy(&line, settings.data(), sizeof line);
+    return true;
+}
+
+Win32SerialPort::~Win32SerialPort() {
+    if (IsOpen()) ::CloseHandle(handle_);
+}
+
+bool Win32SerialPort::Fail(DWORD code) {
+    lastError_ = Win32ErrorText(code);
+    return false;
+}
+
+int Win32SerialPort::Handle() const {
+    // Kernel handles are small multiples of four, so the number never reads as -1.
+    return IsOpen() ? static_cast<int>(reinterpret_cast<std::intptr_t>(handle_)) : -1;
+}
+
+bool Win32SerialPort::Open(const std::string& device) {
+    if (IsOpen()) Close();
+    // Share mode 0: exclusive use; a port another program holds is refused.
+    HANDLE h = ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Fail();
+    // A device without line settings (a disk file, NUL) is no serial port: commands
+    // written into it would vanish, so it is refused with the system's reason.
+    DCB probe{};
+    probe.DCBlength = sizeof probe;
+    if (!::GetCommState(h, &probe)) {
+        const DWORD code = ::GetLastError();
+        ::CloseHandle(h);
+        return Fail(code);
+    }
+    handle_ = h;
+    return true;
+}
+
+bool Win32SerialPort::ReadSettings(Settings& out) {
+    LineSettings line{};
+    line.dcb.DCBlength = sizeof line.dcb;
+    if (!::GetCommState(handle_, &line.dcb)) return Fail();
+    if (!::GetCommTimeouts(handle_, &line.timeouts)) return Fail();
+    out = Encode(line);
+    return true;
+}
+
+bool Win32SerialPort::ApplySettings(const Settings& settings) {
+    LineSettings line{};
+    if (!Decode(settings, line)) return Fail(ERROR_INVALID_PARAMETER);
+    // Both records are applied even when the first is refused, so the port keeps
+    // as much of the request as the system accepts.
+    const bool state = ::SetCommState(handle_, &line.dcb) != 0;
+    const DWORD stateError = state ? 0 : ::GetLastError();
+    if (!::SetCommTimeouts(handle_, &line.timeouts)) return Fail();
+    return state ? true : Fail(stateError);
+}
+
+SerialPort::Settings Win32SerialPort::ProtocolSettings() const {
+    LineSettings line{};  // cleared first: every field not named here is zero
+    DCB& d = line.dcb;
+    d.DCBlength = sizeof d;
+    d.BaudRate = kProtocolBaudRate;
+    d.fBinary = 1;
+    d.fParity = 0;
+    d.fOutxCtsFlow = 0;
+    d.fOutxDsrFlow = 0;
+    d.fDtrControl = DTR_CONTROL_DISABLE;
+    d.fDsrSensitivity = 0;
+    d.fTXContinueOnXoff = 0;
+    d.fOutX = 0;
+    d.fInX = 0;
+    d.fErrorChar = 0;
+    d.fNull = 0;
+    d.fRtsControl = RTS_CONTROL_DISABLE;
+    d.fAbortOnError = 0;
+    d.ByteSize = 8;
+    d.Parity = NOPARITY;
+    d.StopBits = ONESTOPBIT;
+    // XON/XOFF flow control stays off, but SetCommState refuses a record whose XON
+    // and XOFF characters are equal, as they would be left at zero; the usual DC1
+    // and DC3 keep the record acceptable to every driver.
+    d.XonChar = kXon;
+    d.XoffChar = kXoff;
+
+    COMMTIMEOUTS& t = line.timeouts;
+    t.ReadIntervalTimeout = kProtocolTimeoutMs;
+    t.ReadTotalTimeoutMultiplier = kProtocolTimeoutMs;
+    t.ReadTotalTimeoutConstant = kProtocolTimeoutMs;
+    t.WriteTotalTimeoutMultiplier = kProtocolTimeoutMs;
+    t.WriteTotalTimeoutConstant = kProtocolTimeoutMs;
+    return Encode(line);
+}
+
+bool Win32SerialPort::BytesWaiting(std::size_t& count, std::uint32_t& errorFlags) {
+    count = 0;
+    errorFlags = 0;
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!::ClearCommError(handle_, &errors, &status)) {
+        errorFlags = errors;
+        return Fail();
+    }
+    errorFlags = errors;
+    count = status.cbInQue;
+    return true;
+}
+
+std::string Win32SerialPort::Read(std::size_t n) {
+    std::string out(n, '\0');
+    std::size_t got = 0;
+    while (got < n) {
+        DWORD chunk = 0;
+        const DWORD want = static_cast<DWORD>(n - got);
+        if (!::ReadFile(handle_, out.data() + got, want, &chunk, nullptr)) {
+            Fail();
+            break;
+        }
+        if (chunk == 0) break;  // the read time-outs ran out
+        got += chunk;
+    }
+    out.resize(got);
+    return out;
+}
+
+bool Win32SerialPort::Write(const std::string& bytes, int timeoutMs) {
+    // A synchronous write ends when the time-out record says so. The record the
+    // instrument's settings carry gives the caller's limit already; any other
+    // record is bent to that limit for this one write.
+    COMMTIMEOUTS inForce{};
+    const bool bend = ::GetCommTimeouts(handle_, &inForce) &&
+                      WriteLimitMs(inForce, bytes.size()) != static_cast<std::uint64_t>(timeoutMs);
+    if (bend) {
+        COMMTIMEOUTS once = inForce;
+        once.WriteTotalTimeoutMultiplier = 0;
+        once.WriteTotalTimeoutConstant = static_cast<DWORD>(timeoutMs > 0 ? timeoutMs : 1);
+        ::SetCommTimeouts(handle_, &once);
+    }
+    DWORD written = 0;
+    const bool ok = ::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0;
+    const DWORD error = ok ? (written < bytes.size() ? ERROR_TIMEOUT : 0) : ::GetLastError();
+    if (bend) ::SetCommTimeouts(handle_, &inForce);
+    return error == 0 ? true : Fail(error);
+}
+
+// Drivers without modem lines (some virtual ports) refuse these; that refusal is
+// of no consequence.
+void Win32SerialPort::DropDtr() { ::EscapeCommFunction(handle_, CLRDTR); }
+
+void Win32SerialPort::DropRts() { ::EscapeCommFunction(handle_, CLRRTS); }
+
+bool Win32SerialPort::Close() {
+    if (!IsOpen()) return true;
+    HANDLE h = handle_;
+    // A handle whose close failed is of no further use: it is forgotten either way,
+    // so a later Open never closes it a second time.
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(h)) return Fail();
+    return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+// The points shown in the plot as a CSV file for other programs: comma-separated
+// fields, a decimal point whatever the locale, lines ending in CR LF.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "plot_data.h"
+
+namespace qv {
+
+// A header row, "time" and one column per series that has points (its name and
+// units, "Output power [mW]"), then one row per time stamp from `from` to `to`
+// in time order, the time as local "yyyy-MM-dd HH:mm:ss.zzz" and an empty cell
+// where a series has no point at that time. Points of a recording step share
+// their time and so their row.
+void WriteCsv(std::ostream& out, const PlotData& data, const std::vector<SeriesKey>& keys, PlotMillis from,
+              PlotMillis to);
+
+// The same into a file, replaced when it exists. Raises EInOutError with the
+// system's text when the file cannot be written.
+void SaveCsvFile(const std::string& path, const PlotData& data, const std::vector<SeriesKey>& keys, PlotMillis from,
+                 PlotMillis to);
+
+// A value with up to seven significant digits and a decimal point: the recorded
+// values have at most five, and a float's noise stays out ("11.9", not
+// "11.899999618530273").
+std::string CsvNumber(double value);
+
+}  // namespace qv

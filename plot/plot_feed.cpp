@@ -1,0 +1,31 @@
+#include "plot_feed.h"
+
+#include <algorithm>
+
+#include "console/record_line.h"
+
+namespace qv {
+
+bool IsTemperatureReply(const std::string& reply) {
+    return reply.size() >= 2 && (reply[0] == 'U' || reply[0] == 'N') && reply[1] == 'T';
+}
+
+void PlotReply(PlotData& data, const std::string& reply, const TSLDriver& driver, TDateTime now) {
+    // A simulated instrument decodes nothing; its model holds no measurement.
+    if (driver.Simulated || !IsTemperatureReply(reply)) return;
+    data.AddOutputPowerAndTemperature(now, driver.OutputPower, driver.Temperature);
+}
+
+double MonitorValue(const TSLDriver& driver, int sld, int row) {
+    const TChannelParametr& p = driver.Channel(sld).MonitorTable[static_cast<std::size_t>(row)];
+    return static_cast<double>(p.Value) * p.Scale;
+}
+
+void PlotRecordStep(PlotData& data, const TSLDriver& driver, TDateTime recordTime) {
+    const int channels = std::clamp(driver.ChannelCount, 0, 4);
+    for (int n = 1; n <= channels; ++n)
+        for (int row : kRecordedMonitorRows) data.AddMonitorValue(recordTime, n, row, MonitorValue(driver, n, row));
+    data.AddOutputPowerAndTemperature(recordTime, driver.OutputPower, driver.Temperature);
+}
+
+}  // namespace qv

@@ -1,0 +1,294 @@
+// The plot of the session: fed by the poll cycle and the recording steps without
+// a command of its own, opened from the main window, paused, scrolled back,
+// exported, and a record file read back; and the recording interval achieved.
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/record_line.h"
+#include "driver/commands.h"
+#include "plot/ui/PlotUnit.h"
+#include "support/main_form_fixture.h"
+
+namespace qv::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+constexpr PlotMillis kMinute = 60 * 1000;
+
+class PlotWindowTest : public MainFormFixture {
+protected:
+    void SetUp() override { CreateForm(); }
+
+    // A two-SLD instrument under remote control on the fake port that answers
+    // every command as a real one would, each after 20 ms.
+    void Identify() {
+        port.Arrive("I:QVM-D:12:123456\r\n");
+        form->Driver->Open("ttyUSB0");
+        ASSERT_TRUE(form->Driver->DeviceValid);
+        form->Driver->RemoteMode = true;
+        port.SetResponder([](const std::string& line) -> FakeSerialPort::Reply {
+            if (line == "UC?") return {"UC12525\r\n", 20};
+            if (line == "UT") return {"UT1977\r\n", 20};  // 25 C, 11.9 mW (two digits under firmware 1.2)
+            if (line.compare(0, 2, "UM") == 0) return {line + "2EE0\r\n", 20};  // 12000
+            if (line.compare(0, 2, "UA") == 0) return {"UA0\r\n", 20};
+            return {"?" + line + "\r\n", 20};
+        });
+        port.ClearWritten();
+    }
+
+    TPlotForm& OpenPlot() {
+        form->PlotButton->click();
+        EXPECT_NE(form->PlotForm, nullptr);
+        return *form->PlotForm;
+    }
+
+    // Values of the session: output power every 30 s over the given minutes.
+    void FeedPower(int minutes) {
+        for (int s = 0; s < minutes * 60; s += 30) {
+            form->Plot.AddOutputPowerAndTemperature(clock.Now(), s / 60.0, 25);
+            clock.Advance(30 * 1000);
+        }
+    }
+
+    std::string FileText(const std::filesystem::path& path) const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+// --- the way in ---------------------------------------------------------------
+
+TEST_F(PlotWindowTest, ButtonAndShortcutOpenOneWindowThatStaysOutOfTheDesignedControls) {
+    EXPECT_EQ(form->findChild<QShortcut*>("PlotShortcut")->key(), QKeySequence(QStringLiteral("Ctrl+P")));
+    // The button lies in the strip below the buttons, inside the user view's
+    // 225-pixel client height, clear of every designed panel.
+    const QRect button = form->PlotButton->geometry();
+    EXPECT_LE(button.bottom(), 235 - TMainForm::FrameExtent - 1);
+    for (QWidget* panel : {form->Panel1, form->Panel4, form->Panel6, form->Panel7, form->RemotePanel,
+                           form->SwitchesPanel, form->AttenuationPanel})
+        EXPECT_FALSE(button.intersects(panel->geometry())) << panel->objectName().toStdString();
+
+    TPlotForm& plot = OpenPlot();
+    EXPECT_TRUE(plot.isVisible());
+    EXPECT_TRUE(plot.Live());
+    plot.close();
+    form->findChild<QShortcut*>("PlotShortcut")->activated();
+    EXPECT_EQ(form->PlotForm.get(), &plot) << "the one window, shown again";
+    EXPECT_TRUE(plot.isVisible());
+}
+
+// --- the feed -----------------------------------------------------------------
+
+TEST_F(PlotWindowTest, TemperatureRepliesOfThePollCycleArePlottedWithoutACommandOfTheirOwn) {
+    Identify();
+    TPlotForm& plot = OpenPlot();
+    Ticks(200);  // four seconds of routine queries
+    for (int i = 0; i < 150 && form->AwaitingReply; ++i) Ticks(1);
+
+    const auto written = port.WrittenLines();
+    ASSERT_THAT(written, Contains("UT"));
+    const auto temperatureQueries = static_cast<std::size_t>(std::count(written.begin(), written.end(), "UT"));
+    const TimeSeries* series = form->Plot.Series(kOutputPowerKey);
+    ASSERT_NE(series, nullptr);
+    const auto points = series->Points(series->FirstTime(), series->LastTime());
+    EXPECT_EQ(points.size(), temperatureQueries) << "one point per temperature reply";
+    EXPECT_THAT(points, Each(::testing::Field(&PlotPoint::value, ::testing::DoubleNear(11.9, 1e-5))));
+    EXPECT_LE(series->LastTime(), ToPlotMillis(clock.Now()));
+
+    // Drawing asks the instrument nothing.
+    port.ClearWritten();
+    plot.Redraw();
+    plot.RedrawTimerTimer();
+    EXPECT_THAT(port.WrittenLines(), IsEmpty());
+    EXPECT_GT(plot.PowerChart().PointCount(0), 0);
+    EXPECT_GT(plot.PowerChart().PointCount(1), 0) << "the temperature";
+}
+
+TEST_F(PlotWindowTest, RecordingStepsArePlottedAtTheirRealTimesAndTheAchievedIntervalIsShown) {
+    Identify();
+    form->Edit1->setText("1");
+    form->CheckBox1->setChecked(true);
+    EXPECT_FALSE(form->AchievedIntervalLabel->isVisibleTo(form->Panel3));
+
+    // Each step lasts longer than the interval: they start 3.4 s apart.
+    std::vector<PlotMillis> starts;
+    for (int step = 0; step < 4; ++step) {
+        starts.push_back(ToPlotMillis(clock.Now()));
+        form->Timer3Timer();
+        ASSERT_LT(ToPlotMillis(clock.Now()), starts.back() + 3400);
+        clock.Advance(starts.back() + 3400 - ToPlotMillis(clock.Now()));
+    }
+
+    EXPECT_TRUE(form->AchievedIntervalLabel->isVisibleTo(form->Panel3));
+    EXPECT_EQ(form->AchievedIntervalLabel->text(), "every 3.4 s");
+    const QRect label = form->AchievedIntervalLabel->geometry();
+    const QRect edit = form->Edit1->geometry();
+    EXPECT_GT(label.left(), edit.right()) << "beside the edit";
+    EXPECT_TRUE(label.top() < edit.bottom() && label.bottom() > edit.top()) << "on its row";
+    const TimeSeries* sld2 = form->Plot.Series(MonitorKey(2, 5));
+    ASSERT_NE(sld2, nullptr);
+    std::vector<PlotMillis> times;
+    for (const PlotPoint& p : sld2->Points(sld2->FirstTime(), sld2->LastTime())) times.push_back(p.t);
+    EXPECT_EQ(times, starts);
+    EXPECT_EQ(sld2->Points(starts[0], starts[0]).front().value, 12000);
+
+    form->CheckBox1->setChecked(false);
+    EXPECT_FALSE(form->AchievedIntervalLabel->isVisibleTo(form->Panel3));
+
+    // Steps that keep up with a longer interval say nothing, and what came
+    // before the box was ticked again does not count.
+    form->Edit1->setText("5");
+    form->CheckBox1->setChecked(true);
+    for (int step = 0; step < 3; ++step) {
+        const PlotMillis start = ToPlotMillis(clock.Now());
+        form->Timer3Timer();
+        ASSERT_LT(ToPlotMillis(clock.Now()), start + 5000);
+        clock.Advance(start + 5000 - ToPlotMillis(clock.Now()));
+    }
+    EXPECT_FALSE(form->AchievedIntervalLabel->isVisibleTo(form->Panel3));
+}
+
+TEST_F(PlotWindowTest, AchievedIntervalUsesTheLocalesDecimalSeparator) {
+    context.locale.decimalSeparator = ',';
+    CreateForm();
+    Identify();
+    form->Edit1->setText("2");
+    form->CheckBox1->setChecked(true);
+    for (int step = 0; step < 3; ++step) {
+        const PlotMillis start = ToPlotMillis(clock.Now());
+        form->Timer3Timer();
+        ASSERT_LT(ToPlotMillis(clock.Now()), start + 2500);
+        clock.Advance(start + 2500 - ToPlotMillis(clock.Now()));
+    }
+    EXPECT_EQ(form->AchievedIntervalLabel->text(), "every 2,5 s");
+}
+
+// --- the window -----------------------------------------------------------------
+
+TEST_F(PlotWindowTest, ShowsTheLastTenMinutesFollowsNewValuesAndScrollsBackOverTheSession) {
+    FeedPower(120);
+    TPlotForm& plot = OpenPlot();
+
+    EXPECT_EQ(plot.SpanBox->currentText(), "10 min");
+    EXPECT_TRUE(plot.Following());
+    auto shown = plot.ShownRange();
+    EXPECT_EQ(shown.to - shown.from, 10 * kMinute);
+    EXPECT_EQ(shown.to, ToPlotMillis(clock.Now()));
+    EXPECT_GT(plot.PowerChart().PointCount(0), 10 * 2);
+    EXPECT_LT(plot.PowerChart().PointCount(0), 10 * 2 + 4);
+
+    // Back to the start of the session.
+    plot.TimeScrollBar->setValue(0);
+    EXPECT_FALSE(plot.Following());
+    shown = plot.ShownRange();
+    EXPECT_EQ(shown.from, form->Plot.Span()->first);
+    FeedPower(5);
+    plot.RedrawTimerTimer();
+    EXPECT_EQ(plot.ShownRange().from, shown.from) << "new values do not move a view scrolled back";
+
+    // The right end follows again.
+    plot.TimeScrollBar->setValue(plot.TimeScrollBar->maximum());
+    EXPECT_TRUE(plot.Following());
+    EXPECT_EQ(plot.ShownRange().to, ToPlotMillis(clock.Now()));
+
+    plot.SpanBox->setCurrentIndex(plot.SpanBox->findText("All"));
+    EXPECT_EQ(plot.ShownRange().from, form->Plot.Span()->first);
+    EXPECT_FALSE(plot.TimeScrollBar->isEnabled());
+}
+
+TEST_F(PlotWindowTest, PauseHoldsThePictureWhileValuesAreStillCollected) {
+    FeedPower(5);
+    TPlotForm& plot = OpenPlot();
+    const int before = plot.PowerChart().PointCount(0);
+
+    plot.PauseButton->click();
+    EXPECT_TRUE(plot.Paused());
+    EXPECT_EQ(plot.PauseButton->text(), "Resume");
+    FeedPower(2);
+    plot.RedrawTimerTimer();
+    EXPECT_EQ(plot.PowerChart().PointCount(0), before);
+    EXPECT_THAT(plot.StatusLabel->text().toStdString(), HasSubstr("Paused"));
+
+    plot.PauseButton->click();
+    EXPECT_FALSE(plot.Paused());
+    EXPECT_EQ(plot.PowerChart().PointCount(0), before + 4) << "the values of the pause";
+}
+
+TEST_F(PlotWindowTest, ExportWritesTheShownValuesAsCsvAndThePictureAsPng) {
+    FeedPower(20);
+    form->Plot.AddMonitorValue(clock.Now(), 1, 5, 11000);
+    TPlotForm& plot = OpenPlot();
+    plot.ParameterBox->setCurrentIndex(plot.ParameterBox->findText("T_REAL"));
+
+    dialogs.saveAnswer = (dir.path / "shown").string();  // the extension is added
+    plot.ExportCsvButton->click();
+    const std::string csv = FileText(dir.path / "shown.csv");
+    EXPECT_THAT(csv, StartsWith("time,Output power [mW],Temperature [C],SLD 1 T_REAL [Ohm]\r\n"));
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 20 + 1) << "the header, ten minutes at 30 s, the step";
+    EXPECT_THAT(csv, HasSubstr(",,11000\r\n"));
+
+    dialogs.saveAnswer = (dir.path / "picture.png").string();
+    plot.SavePngButton->click();
+    const QImage picture(QString::fromStdString(dialogs.saveAnswer));
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), plot.ChartsPanel->size() * plot.ChartsPanel->devicePixelRatioF());
+    EXPECT_THAT(dialogs.saveDialogs, ElementsAre("CSV|*.csv|All files|* / csv", "PNG|*.png|All files|* / png"));
+    EXPECT_THAT(dialogs.errors, IsEmpty());
+
+    // A place that cannot be written is reported, not passed over.
+    dialogs.saveAnswer = (dir.path / "missing" / "picture.png").string();
+    plot.SavePngButton->click();
+    EXPECT_THAT(dialogs.errors, ElementsAre(HasSubstr("cannot write")));
+}
+
+TEST_F(PlotWindowTest, RecordFileOpensInAWindowOfItsOwn) {
+    const std::string path = (dir.path / kRecordFileName).string();
+    std::ofstream(path, std::ios::binary) << "15.12.2026 10:00:00;0,53;11000;150,01;001,5;11,9;25;\r\n"
+                                             "15.12.2026 10:00:04;0,53;11500;150,01;001,5;12,0;25;\r\n"
+                                             "garbage\r\n";
+    TPlotForm& plot = OpenPlot();
+    dialogs.openAnswer = path;
+
+    plot.OpenFileButton->click();
+
+    EXPECT_THAT(dialogs.openDialogs, ElementsAre("Record files|*.dat|All files|* / " + std::filesystem::path(context.files.recordFile).parent_path().string() + "/"));
+    const auto files = plot.findChildren<TPlotForm*>();
+    ASSERT_EQ(files.size(), 1u);
+    TPlotForm& file = *files.front();
+    EXPECT_FALSE(file.Live());
+    EXPECT_TRUE(file.isVisible());
+    EXPECT_EQ(file.windowTitle(), "Plot - Quorvantidel.dat");
+    EXPECT_THAT(file.StatusLabel->text().toStdString(), HasSubstr("Quorvantidel.dat: 2 lines read, 1 not understood"));
+    EXPECT_EQ(file.ShownRange().from, ToPlotMillis(EncodeDateTime(2026, 12, 15, 10, 0, 0, 0)));
+    EXPECT_EQ(file.MonitorChart().PointCount(0), 2) << "T_REAL of SLD 1";
+    EXPECT_EQ(file.PowerChart().PointCount(0), 2);
+    file.close();
+
+    // A file without record lines opens no window.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a record\r\n";
+    plot.OpenFileButton->click();
+    EXPECT_THAT(dialogs.messages, ElementsAre(path + " holds no record lines."));
+}
+
+}  // namespace
+}  // namespace qv::test
