@@ -43,9 +43,9 @@ public:
     void DropDtr() override { port_->DropDtr(); }
     void DropRts() override { port_->DropRts(); }
     bool Close() override { return port_->Close(); }
-    bool HungUp() const override { return port_->HungUp(); }
     std::string LastErrorText() const override { return port_->LastErrorText(); }
     std::string OpenFailureAdvice() const override { return port_->OpenFailureAdvice(); }
+    bool HungUp() const override { return port_->HungUp(); }
 
 private:
     bool Note(bool ok) {

@@ -42,6 +42,11 @@ Win32SerialPort::~Win32SerialPort() {
 
 bool Win32SerialPort::Fail(DWORD code) {
     lastError_ = Win32ErrorText(code);
+    // The errors a USB serial port gives once its device has been unplugged.
+    if (handle_ != INVALID_HANDLE_VALUE &&
+        (code == ERROR_DEVICE_NOT_CONNECTED || code == ERROR_BAD_COMMAND || code == ERROR_ACCESS_DENIED ||
+         code == ERROR_GEN_FAILURE || code == ERROR_FILE_NOT_FOUND))
+        hungUp_ = true;
     return false;
 }
 
@@ -52,6 +57,7 @@ int Win32SerialPort::Handle() const {
 
 bool Win32SerialPort::Open(const std::string& device) {
     if (IsOpen()) Close();
+    hungUp_ = false;
     // Share mode 0: exclusive use; a port another program holds is refused.
     HANDLE h = ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -188,6 +194,7 @@ bool Win32SerialPort::Close() {
     // A handle whose close failed is of no further use: it is forgotten either way,
     // so a later Open never closes it a second time.
     handle_ = INVALID_HANDLE_VALUE;
+    hungUp_ = false;
     if (!::CloseHandle(h)) return Fail();
     return true;
 }

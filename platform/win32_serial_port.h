@@ -39,12 +39,14 @@ public:
     std::string LastErrorText() const override { return lastError_; }
     // The system's text says it all here: no Windows-specific remedies yet.
     std::string OpenFailureAdvice() const override { return {}; }
+    bool HungUp() const override { return hungUp_; }
 
 private:
     bool Fail(DWORD code);
     bool Fail() { return Fail(::GetLastError()); }
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     std::string lastError_;
+    bool hungUp_ = false;
 };
 
 }  // namespace qv
