@@ -23,7 +23,7 @@ std::string Join(const std::vector<std::string>& parts, const std::string& separ
 }
 
 std::string JsonFixed1(float value) {
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
     return text;
 }

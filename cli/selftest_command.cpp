@@ -7,11 +7,11 @@
 #include "commands.h"
 #include "exit_codes.h"
 #include "platform/errors.h"
+#include "progress_line.h"
 #include "report_files.h"
 #include "selftest/report_document.h"
 #include "selftest/rtf_writer.h"
 #include "selftest/self_test_sequence.h"
-#include "selftest_progress.h"
 #include "stop_signal.h"
 #include "text_output.h"
 
@@ -71,15 +71,16 @@ int RunSelfTest(CommandContext& c) {
 
     const std::string rtfPath = RtfReportPath(c.options.reportPath);
     ReportDocument report;
-    SelfTestProgress progress(driver.ChannelCount, ::isatty(STDERR_FILENO) == 1, Complain);
-    report.OnLineChanged = [&](std::size_t line) { progress.LineChanged(report.Lines()[line]); };
-    session.Messages().onProcessMessages = [&] { progress.Tick(); };
+    Clock& clock = session.Time();
+    ProgressLine progress(::isatty(STDERR_FILENO) == 1, Complain);
+    session.Messages().onProcessMessages = [&] { progress.Tick(clock.Now()); };
     const auto save = [&] {
         SaveRtfFile(rtfPath, report.Lines());
         if (!c.options.textPath.empty()) SaveTextReport(c.options.textPath, report.Lines());
     };
-    SelfTestSequence sequence(driver, session.Time(), report, save, &SignalStopRequest());
-    progress.Start();
+    SelfTestSequence sequence(driver, clock, report, save, &SignalStopRequest());
+    sequence.OnStage = [&](SelfTestStage stage, int channel) { progress.StageStarted(stage, channel, clock.Now()); };
+    progress.Start(driver.ChannelCount, clock.Now());
     try {
         if (sequence.Run() == SelfTestSequence::Outcome::Stopped) {
             progress.Finish();

@@ -46,7 +46,7 @@ void Session::Connect() {
     const auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(
                                               std::chrono::duration<double>(settings_.timeoutSeconds));
     for (;;) {
-        if (port_->Failed()) FailOnLink();
+        if (port_->Failed() || driver_.LinkLost) FailOnLink();
         for (const std::string& message : host_.messages)
             if (StartsWith(message, kUnsupportedPrefix))
                 throw Failure(kPortError, "The instrument on " + settings_.portName + " (" + driver_.ModelName +
@@ -89,17 +89,18 @@ void Session::Request(const std::string& command) {
 
 std::string Session::Query(const std::string& command) {
     std::string reply = driver_.Query(command);
-    if (port_->Failed()) FailOnLink();
+    if (port_->Failed() || driver_.LinkLost) FailOnLink();
     return reply;
 }
 
 void Session::CheckLink() {
-    if (port_->Failed()) FailOnLink();
+    if (port_->Failed() || driver_.LinkLost) FailOnLink();
     if (!driver_.DeviceValid) throw Failure(kNoAnswer, "No answer from the instrument on " + settings_.portName);
 }
 
 void Session::FailOnLink() {
-    throw Failure(kPortError, "The port " + settings_.portName + " failed: " + port_->FailureText());
+    const std::string why = port_->FailureText().empty() ? "the line hung up" : port_->FailureText();
+    throw Failure(kPortError, "The port " + settings_.portName + " failed: " + why);
 }
 
 void Session::Finish() noexcept {

@@ -43,7 +43,7 @@ std::string JsonString(const std::string& utf8) {
 
 std::string IsoDateTime(TDateTime t) {
     const DateTimeParts p = DecodeDateTime(t);
-    char text[32];
+    char text[80];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
                   p.second);
     return text;

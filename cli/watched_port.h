@@ -1,7 +1,8 @@
 // The serial port with a record of how the link fares: the driver reports a
-// failed read or write only to its trace log, while a script must learn that
-// the port hung up (exit status 3) rather than that the instrument fell silent
-// (exit status 4).
+// failed read or write only to its trace log (a hang-up also as a lost link),
+// while a script must learn that the port failed (exit status 3) rather than
+// that the instrument fell silent (exit status 4), and whether anything at all
+// came from the port.
 #pragma once
 
 #include <memory>

@@ -64,9 +64,9 @@ TEST_F(CliSelfTestTest, RunsTheSequenceSavesBothReportsAndLeavesTheInstrumentAsF
     // Not a terminal: one plain line per stage on standard error.
     const auto progress = Lines(r.err);
     ASSERT_FALSE(progress.empty());
-    EXPECT_THAT(progress.front(), ::testing::StartsWith("Self-test: identification (about "));
-    EXPECT_THAT(progress, Contains(::testing::StartsWith("Self-test: SLD 1 temperature (about ")));
-    EXPECT_THAT(progress.back(), ::testing::StartsWith("Self-test: putting the instrument back"));
+    EXPECT_THAT(progress.front(), ::testing::StartsWith("Self-test step 1 of 10: Identification (about "));
+    EXPECT_THAT(progress, Contains(::testing::StartsWith("Self-test step 7 of 10: Temperature of SLD 1 (about ")));
+    EXPECT_THAT(progress.back(), ::testing::StartsWith("Self-test step 10 of 10: Putting the instrument back"));
 
     // The text report holds the RTF report's lines.
     const std::string rtf = ReadFile(report + ".rtf");
@@ -122,7 +122,7 @@ TEST_F(CliSelfTestTest, CtrlCStopsTheRunAndPutsTheInstrumentBack) {
     const auto report = cli.Folder() / "r.rtf";
     auto child = cli.Start({"selftest", "--yes", "--report", report.string(), "--port", emu.LinkPath()});
     ASSERT_TRUE(child->WaitForError(
-        [](const std::string& err) { return err.find("Self-test: SLD 1 output") != std::string::npos; }, std::chrono::seconds(60)));
+        [](const std::string& err) { return err.find("Output of SLD 1") != std::string::npos; }, std::chrono::seconds(60)));
     child->Signal(SIGINT);
     const CliResult r = child->Finish();
     EXPECT_EQ(r.exitCode, 130) << r.err;
