@@ -16,20 +16,10 @@
 #include "console/MainUnit.h"
 #include "support/emulator_process.h"
 #include "support/real_link_context.h"
+#include "support/pump_until.h"
 
 namespace qv::test {
 namespace {
-
-// Runs the event loop until the condition holds or the bound has passed.
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ::usleep(2000);
-    }
-    return true;
-}
 
 struct LineFaultCase {
     const char* name;

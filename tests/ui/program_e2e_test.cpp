@@ -25,23 +25,13 @@
 #include "support/real_link_context.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/pump_until.h"
 
 namespace qv::test {
 namespace {
 
 using ::testing::Each;
 using ::testing::Eq;
-
-// Runs the event loop until the condition holds or the bound has passed.
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds bound = std::chrono::seconds(15)) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ::usleep(2000);
-    }
-    return true;
-}
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
