@@ -10,6 +10,7 @@
 #include "MainUnit.h"
 #include "guarded.h"
 #include "make_control.h"
+#include "window_placement.h"
 #include "plot/ui/PlotUnit.h"
 
 namespace qv {
@@ -32,7 +33,12 @@ void TMainForm::CreatePlotControls() {
 }
 
 void TMainForm::PlotButtonClick() {
-    if (!PlotForm) PlotForm.reset(new TPlotForm(Context, Plot));
+    if (!PlotForm) {
+        // Owned by the main window like the other windows: no task-bar entry of
+        // its own, and it first appears over the main window.
+        PlotForm.reset(new TPlotForm(Context, Plot, this));
+        CentreOnOwnerAtFirstShowing(*PlotForm);
+    }
     PlotForm->show();
     PlotForm->raise();
     PlotForm->activateWindow();

@@ -91,6 +91,8 @@ TEST_F(PlotWindowTest, ButtonAndShortcutOpenOneWindowThatStaysOutOfTheDesignedCo
     TPlotForm& plot = OpenPlot();
     EXPECT_TRUE(plot.isVisible());
     EXPECT_TRUE(plot.Live());
+    EXPECT_EQ(plot.parentWidget(), form.get()) << "owned by the main window";
+    EXPECT_TRUE(plot.isWindow()) << "yet a window of its own";
     plot.close();
     form->findChild<QShortcut*>("PlotShortcut")->activated();
     EXPECT_EQ(form->PlotForm.get(), &plot) << "the one window, shown again";
