@@ -11,27 +11,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${1:-build/default}
-if [ ! -d "$build" ]; then cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; fi
-cmake --build "$build" --target quorvantidel quorvantidel-emulator >/dev/null
-
-work=$(mktemp -d)
-emulator_pid=""
-stop_emulator() {
-  if [ -n "$emulator_pid" ]; then
-    kill "$emulator_pid" 2>/dev/null || true
-    wait "$emulator_pid" 2>/dev/null || true
-  fi
-  emulator_pid=""
-}
-trap 'stop_emulator; rm -rf "$work"' EXIT
+source scripts/screenshot_setup.sh "${1:-}" quorvantidel quorvantidel-emulator
 
 # Under remote control, every SLD disabled at first (switch byte A0: remote
 # control and power monitor only).
-"$build/emulator/quorvantidel-emulator" --link "$work/port" --remote --stabilise-ms 60000 \
-  --control-command "switches A0" >"$work/emulator.out" &
-emulator_pid=$!
-for _ in $(seq 100); do [ -e "$work/port" ] && break; sleep 0.1; done
+start_emulator "$work/port" --remote --stabilise-ms 60000 --control-command "switches A0"
 cp "$build/app/quorvantidel" "$work/"
 printf '[COMPORT]\nNAME=%s\n[SERVICE]\nSERVICEVIEW=1\n[SETTINGS]\nPOWERONDELAY=500\n' "$work/port" >"$work/quorvantidel.ini"
 

@@ -9,20 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${1:-build/default}
-if [ ! -d "$build" ]; then cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; fi
-cmake --build "$build" --target quorvantidel quorvantidel-emulator >/dev/null
-
-work=$(mktemp -d)
-emulator_pid=""
-stop_emulator() {
-  if [ -n "$emulator_pid" ]; then
-    kill "$emulator_pid" 2>/dev/null || true
-    wait "$emulator_pid" 2>/dev/null || true
-  fi
-  emulator_pid=""
-}
-trap 'stop_emulator; rm -rf "$work"' EXIT
+source scripts/screenshot_setup.sh "${1:-}" quorvantidel quorvantidel-emulator
 
 # One view: a fresh instrument, and the program in a folder of its own with its
 # configuration file.
@@ -31,10 +18,7 @@ shoot() {
   local dir="$work/$view"
   mkdir -p "$dir"
   # SLD 1 at its current limit, SLD 3 never stable (yellow), SLD 4 in fault (red).
-  "$build/emulator/quorvantidel-emulator" --link "$dir/port" --remote --stabilise-ms 300 --noise no \
-    --current-limit 1 --unstable 3 --fault 4 >"$dir/emulator.out" &
-  emulator_pid=$!
-  for _ in $(seq 100); do [ -e "$dir/port" ] && break; sleep 0.1; done
+  start_emulator "$dir/port" --remote --stabilise-ms 300 --noise no --current-limit 1 --unstable 3 --fault 4
   cp "$build/app/quorvantidel" "$dir/"
   printf '[COMPORT]\nNAME=%s\n[SERVICE]\nSERVICEVIEW=%s\n[SETTINGS]\nPOWERONDELAY=500\n' \
     "$dir/port" "$service_view" >"$dir/quorvantidel.ini"
