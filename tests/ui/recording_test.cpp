@@ -398,7 +398,6 @@ TEST(RecordingEmulatorTest, TickedBoxWritesOneLinePerIntervalWhileThePollCycleGo
         return form.Driver->RemoteMode;
     }));
 
-    const auto start = std::chrono::steady_clock::now();
     form.CheckBox1->setChecked(true);
     ASSERT_TRUE(EmulatorProcess::WaitFor(
         [&] {
@@ -406,17 +405,21 @@ TEST(RecordingEmulatorTest, TickedBoxWritesOneLinePerIntervalWhileThePollCycleGo
             return Lines(recordFile).size() >= 4;
         },
         std::chrono::seconds(30)));
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     form.CheckBox1->setChecked(false);
 
     const auto lines = Lines(recordFile);
-    EXPECT_LE(static_cast<double>(lines.size()), seconds + 1) << "at most one line per interval";
     for (const std::string& line : lines) ExpectPlausibleLineOfOneSld(line);
     EXPECT_THAT(dialogs.errors, IsEmpty());
     EXPECT_TRUE(form.Timer1->isActive());
 
-    // Between the steps the poll cycle had the link: its routine queries went on.
+    // One line per step, each step beginning with "UM11" "UM15" (the poll cycle
+    // never asks for row 5 right after row 1).
     const auto texts = emulator.ReceivedTexts();
+    std::size_t steps = 0;
+    for (std::size_t i = 0; i + 1 < texts.size(); ++i) steps += texts[i] == "UM11" && texts[i + 1] == "UM15";
+    EXPECT_EQ(lines.size(), steps);
+
+    // Between the steps the poll cycle had the link: its routine queries went on.
     const auto firstStep = std::find(texts.begin(), texts.end(), "UM11");
     ASSERT_NE(firstStep, texts.end());
     EXPECT_THAT(std::vector<std::string>(firstStep, firstStep + 5), ElementsAre("UM11", "UM15", "UM16", "UM17", "UT"));
