@@ -1,5 +1,7 @@
 #include "PlotUnit.h"
 
+#include "aligned_plot_areas.h"
+
 #include <QChartView>
 #include <QComboBox>
 #include <QFileInfo>
@@ -133,6 +135,7 @@ void TPlotForm::CreateControls() {
     charts->setContentsMargins(0, 0, 0, 0);
     charts->addWidget(powerChart_.View(), 1);
     charts->addWidget(monitorChart_.View(), 1);
+    new AlignedPlotAreas({powerChart_.Chart(), monitorChart_.Chart()}, this);
 
     TimeScrollBar = Named(new QScrollBar(Qt::Horizontal, this), "TimeScrollBar");
     TimeScrollBar->setToolTip(QStringLiteral("Back over the whole session; at the right end the plot follows the newest values"));

@@ -1,6 +1,7 @@
 // The plot of the session: fed by the poll cycle and the recording steps without
 // a command of its own, opened from the main window, paused, scrolled back,
 // exported, and a record file read back; and the recording interval achieved.
+#include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +22,7 @@
 #include "driver/commands.h"
 #include "plot/ui/PlotUnit.h"
 #include "support/main_form_fixture.h"
+#include "support/pump_until.h"
 
 namespace qv::test {
 namespace {
@@ -216,6 +219,35 @@ TEST_F(PlotWindowTest, ShowsTheLastTenMinutesFollowsNewValuesAndScrollsBackOverT
     plot.SpanBox->setCurrentIndex(plot.SpanBox->findText("All"));
     EXPECT_EQ(plot.ShownRange().from, form->Plot.Span()->first);
     EXPECT_FALSE(plot.TimeScrollBar->isEnabled());
+}
+
+// The power chart has a right axis and narrow labels, the monitor chart neither:
+// their plot areas still share both edges, so one moment lies at one x.
+TEST_F(PlotWindowTest, BothChartsPutTheirPlotAreasBetweenTheSameEdges) {
+    for (int s = 0; s < 120; s += 30) {
+        form->Plot.AddOutputPowerAndTemperature(clock.Now(), 1.5, 25);
+        form->Plot.AddMonitorValue(clock.Now(), 1, 1, 12000.5);
+        clock.Advance(30 * 1000);
+    }
+    TPlotForm& plot = OpenPlot();
+    QChart& power = *plot.PowerChart().Chart();
+    QChart& monitor = *plot.MonitorChart().Chart();
+    // Margins are whole pixels; the axes' layout leaves fractions.
+    const auto aligned = [&] {
+        return std::abs(power.plotArea().left() - monitor.plotArea().left()) < 1 &&
+               std::abs(power.plotArea().right() - monitor.plotArea().right()) < 1;
+    };
+
+    EXPECT_TRUE(PumpUntil(aligned, std::chrono::seconds(5)))
+        << power.plotArea().left() << ".." << power.plotArea().right() << " against "
+        << monitor.plotArea().left() << ".." << monitor.plotArea().right();
+    EXPECT_GT(monitor.plotArea().width(), 100);
+
+    // Labels of another width, and another window width.
+    form->Plot.AddMonitorValue(clock.Now(), 1, 1, 1234567.5);
+    plot.RedrawTimerTimer();
+    plot.resize(plot.width() + 137, plot.height());
+    EXPECT_TRUE(PumpUntil(aligned, std::chrono::seconds(5)));
 }
 
 TEST_F(PlotWindowTest, PauseHoldsThePictureWhileValuesAreStillCollected) {
