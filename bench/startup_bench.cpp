@@ -15,8 +15,8 @@
 #include <fstream>
 
 #include "console/program_windows.h"
-#include "console/qt_dialogs.h"
-#include "console/qt_host.h"
+#include "shared_ui/qt_dialogs.h"
+#include "shared_ui/qt_host.h"
 #include "platform/clock.h"
 #include "platform/fakes/fake_port_lister.h"
 #include "platform/posix_serial_port.h"

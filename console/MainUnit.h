@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app_context.h"
+#include "shared_ui/app_context.h"
 #include "driver/reconnect.h"
 #include "driver/uSLDriverUnit.h"
 #include "platform/stop_request.h"

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include "config_keys.h"
+#include "shared_ui/config_keys.h"
 #include "platform/ini_file.h"
 
 namespace qv {

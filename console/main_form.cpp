@@ -14,15 +14,15 @@
 #include <QTimer>
 
 #include "Usful.h"
-#include "config_keys.h"
-#include "designed_fonts.h"
-#include "guarded.h"
-#include "make_control.h"
+#include "shared_ui/config_keys.h"
+#include "shared_ui/designed_fonts.h"
+#include "shared_ui/guarded.h"
+#include "shared_ui/make_control.h"
 #include "platform/ini_file.h"
-#include "radio_group.h"
+#include "shared_ui/radio_group.h"
 #include "selftest/SelfTestUnit.h"
 #include "settings/SettingsUnit.h"
-#include "shape.h"
+#include "shared_ui/shape.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 #include "Usful.h"
 #include "driver/commands.h"
 #include "plot/plot_feed.h"
-#include "radio_group.h"
+#include "shared_ui/radio_group.h"
 #include "selftest/SelfTestUnit.h"
 
 namespace qv {

@@ -9,7 +9,7 @@
 #include "selftest/SelfTestUnit.h"
 #include "service/ServiceModeUnit.h"
 #include "settings/SettingsUnit.h"
-#include "window_placement.h"
+#include "shared_ui/window_placement.h"
 
 namespace qv {
 

@@ -11,7 +11,7 @@
 
 #include "MainUnit.h"
 #include "timer_pause.h"
-#include "guarded.h"
+#include "shared_ui/guarded.h"
 #include "platform/formatting.h"
 #include "plot/plot_feed.h"
 #include "record_line.h"

@@ -8,9 +8,9 @@
 #include <QShortcut>
 
 #include "MainUnit.h"
-#include "guarded.h"
-#include "make_control.h"
-#include "window_placement.h"
+#include "shared_ui/guarded.h"
+#include "shared_ui/make_control.h"
+#include "shared_ui/window_placement.h"
 #include "plot/ui/PlotUnit.h"
 
 namespace qv {

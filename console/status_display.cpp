@@ -13,9 +13,9 @@
 #include "driver/commands.h"
 #include "lamps.h"
 #include "platform/formatting.h"
-#include "radio_group.h"
+#include "shared_ui/radio_group.h"
 #include "service/ServiceModeUnit.h"
-#include "shape.h"
+#include "shared_ui/shape.h"
 
 namespace qv {
 

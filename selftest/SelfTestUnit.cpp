@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "console/designed_fonts.h"
-#include "console/guarded.h"
+#include "shared_ui/designed_fonts.h"
+#include "shared_ui/guarded.h"
 #include "cp1251.h"
 #include "rtf_writer.h"
 #include "self_test_sequence.h"

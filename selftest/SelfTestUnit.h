@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/app_context.h"
+#include "shared_ui/app_context.h"
 #include "platform/stop_request.h"
 #include "report_document.h"
 #include "self_test_progress.h"

@@ -10,10 +10,10 @@
 #include <QShowEvent>
 
 #include "console/MainUnit.h"
-#include "console/designed_fonts.h"
-#include "console/guarded.h"
-#include "console/make_control.h"
-#include "console/radio_group.h"
+#include "shared_ui/designed_fonts.h"
+#include "shared_ui/guarded.h"
+#include "shared_ui/make_control.h"
+#include "shared_ui/radio_group.h"
 #include "service_values.h"
 #include "value_list_editor.h"
 

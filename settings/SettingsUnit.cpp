@@ -9,9 +9,9 @@
 
 #include <utility>
 
-#include "console/config_keys.h"
-#include "console/designed_fonts.h"
-#include "console/guarded.h"
+#include "shared_ui/config_keys.h"
+#include "shared_ui/designed_fonts.h"
+#include "shared_ui/guarded.h"
 #include "driver/uSLDriverUnit.h"
 #include "platform/errors.h"
 #include "platform/ini_file.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/app_context.h"
+#include "shared_ui/app_context.h"
 #include "platform/port_list.h"
 
 class QComboBox;

@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "console/guarded.h"
+#include "shared_ui/guarded.h"
 #include "console/record_line.h"
 #include "driver/uSLDriverUnit.h"
 #include "plot/csv_export.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/app_context.h"
+#include "shared_ui/app_context.h"
 #include "plot/plot_data.h"
 #include "plot/record_file.h"
 #include "time_chart.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/dialogs.h"
+#include "shared_ui/dialogs.h"
 
 namespace qv::test {
 

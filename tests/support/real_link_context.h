@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/app_context.h"
+#include "shared_ui/app_context.h"
 #include "platform/clock.h"
 #include "platform/fakes/fake_port_lister.h"
 #include "platform/fakes/recording_host.h"

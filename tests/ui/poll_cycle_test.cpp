@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/radio_group.h"
+#include "shared_ui/radio_group.h"
 #include "selftest/SelfTestUnit.h"
 #include "support/main_form_fixture.h"
 

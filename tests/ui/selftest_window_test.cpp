@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/qt_dialogs.h"
+#include "shared_ui/qt_dialogs.h"
 #include "platform/fakes/fake_port_lister.h"
 #include "selftest/SelfTestUnit.h"
 #include "support/fake_dialogs.h"

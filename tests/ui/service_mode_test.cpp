@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <set>
 
-#include "console/radio_group.h"
+#include "shared_ui/radio_group.h"
 #include "platform/posix_serial_port.h"
 #include "service/ServiceModeUnit.h"
 #include "service/value_list_editor.h"

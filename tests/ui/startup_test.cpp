@@ -15,8 +15,8 @@
 #include <stdexcept>
 
 #include "console/Usful.h"
-#include "console/radio_group.h"
-#include "console/shape.h"
+#include "shared_ui/radio_group.h"
+#include "shared_ui/shape.h"
 #include "platform/ini_file.h"
 #include "support/main_form_fixture.h"
 #include "support/scripted_settings_form.h"

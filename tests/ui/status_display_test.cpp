@@ -8,8 +8,8 @@
 #include <QTabBar>
 
 #include "console/Usful.h"
-#include "console/radio_group.h"
-#include "console/shape.h"
+#include "shared_ui/radio_group.h"
+#include "shared_ui/shape.h"
 #include "service/ServiceModeUnit.h"
 #include "support/main_form_fixture.h"
 

@@ -1,8 +1,8 @@
 // The system's locale in the program's terms, and the save dialog's filter.
 #include <gtest/gtest.h>
 
-#include "console/qt_dialogs.h"
-#include "console/system_locale.h"
+#include "shared_ui/qt_dialogs.h"
+#include "shared_ui/system_locale.h"
 
 namespace qv {
 namespace {
