@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 
 #include "MainUnit.h"
 #include "Usful.h"
 #include "driver/commands.h"
+#include "guarded.h"
 #include "lamps.h"
 #include "platform/formatting.h"
 #include "radio_group.h"
@@ -208,7 +210,24 @@ void TMainForm::ModeChanged() {
         OpticalUnitRefreshRequested = true;
     }
     if (driver.RemoteMode && !driver.ServiceMode) PendingCommand = cmd::AttenuationRefresh();
-    if (ServiceView && ServiceModeForm) ServiceModeForm->setVisible(driver.ServiceMode);
+    if (ServiceView && ServiceModeForm) {
+        if (driver.LinkLost && !driver.ServiceMode && ServiceModeForm->isVisible()) TellServiceModeEnded();
+        ServiceModeForm->setVisible(driver.ServiceMode);
+    }
+}
+
+// The service window closes by itself when the line is lost, and the staff who
+// used it must learn why. The box opens once the tick that found the loss is
+// over: opened inside it, it would hold the tick, and with it the search for the
+// instrument, until it is answered. One box at a time, however often the line
+// comes and goes.
+void TMainForm::TellServiceModeEnded() {
+    if (ServiceEndedNoticeDue) return;
+    ServiceEndedNoticeDue = true;
+    QTimer::singleShot(0, this, [this] {
+        Guarded(Context.dialogs, [this] { Context.dialogs.ShowMessage(kServiceModeEndedText); });
+        ServiceEndedNoticeDue = false;
+    });
 }
 
 void TMainForm::OpticalUnitChanged() {
