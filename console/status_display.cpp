@@ -40,6 +40,7 @@ void ShowChosenParameter(TMainForm& form) {
     const TSLDriver& driver = *form.Driver;
     form.Label1->setText(Text(driver.FormatParametr(sld, form.ActiveParameter, false)));
     form.Label2->setText(Text(driver.Channel(sld).MonitorTable[static_cast<std::size_t>(form.ActiveParameter)].Units));
+    SetShown({form.Label1, form.Label2}, true);
 }
 
 void ShowControlMode(TMainForm& form) {
@@ -144,9 +145,10 @@ void TMainForm::RefreshDisplay() {
     const TSLDriver& driver = *Driver;
     ShowServiceControls(*this);
     if (!driver.DeviceValid) {
-        // Nothing that acts on a device is offered without one.
+        // Nothing that acts on a device is offered without one, and no value of a
+        // device now gone is shown as if it were read.
         SetShown({PowerLabel, TemperatureLabel, Panel6, Panel7, RemotePanel, ReportButton, SwitchesPanel,
-                  AttenuationPanel},
+                  AttenuationPanel, Label1, Label2},
                  false);
         return;
     }

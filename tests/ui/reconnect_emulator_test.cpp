@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -151,6 +152,7 @@ TEST_P(UnplugTest, TheInstrumentIsFoundAgainAndTheSessionGoesOnAsItWas) {
     EXPECT_EQ(form.windowTitle().toStdString(), "Instrument disconnected - waiting for it on " + emu.LinkPath());
     EXPECT_FALSE(form.Driver->RemoteMode);
     EXPECT_FALSE(service.isVisible());
+    EXPECT_TRUE(form.Label1->isHidden()) << "no value of an instrument that is gone";
     PumpUntil([] { return false; }, milliseconds(c.awayMs));
     EXPECT_TRUE(form.Driver->LinkLost) << "nothing answers while the instrument is away";
     EXPECT_EQ(LineCount(real.context.files.recordFile), recordLinesAtUnplug) << "no line while it is away";
