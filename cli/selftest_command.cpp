@@ -82,9 +82,15 @@ int RunSelfTest(CommandContext& c) {
     sequence.OnStage = [&](SelfTestStage stage, int channel) { progress.StageStarted(stage, channel, clock.Now()); };
     progress.Start(driver.ChannelCount, clock.Now());
     try {
-        if (sequence.Run() == SelfTestSequence::Outcome::Stopped) {
+        const SelfTestSequence::Outcome outcome = sequence.Run();
+        if (outcome == SelfTestSequence::Outcome::Stopped) {
             progress.Finish();
             throw Failure(StoppedBySignal(StopSignal()), "Self-test stopped; the instrument was put back, no report saved");
+        }
+        if (outcome == SelfTestSequence::Outcome::Lost) {
+            progress.Finish();
+            throw Failure(kPortError, "Self-test ended: instrument disconnected from " + session.PortName() +
+                                          "; nothing was sent after that and no report was saved");
         }
     } catch (const EInOutError& e) {
         progress.Finish();

@@ -79,6 +79,12 @@ public:
     void RefreshDisplay();
     void DeviceChanged();
     void ModeChanged();
+    // Tells the operator, once, that the lost line ended service mode.
+    void TellServiceModeEnded();
+    static constexpr char kServiceModeEndedText[] =
+        "The instrument was disconnected, so service mode has ended and the Service Mode window was closed. "
+        "When the instrument is back, press \"Service\" to enter service mode again.";
+    bool ServiceEndedNoticeDue = false;  // the box is waiting to open, or open
     void OpticalUnitChanged();
     void StatusChanged();
     void RefreshSwitches();

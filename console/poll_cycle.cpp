@@ -141,8 +141,9 @@ void TMainForm::ServeRequests() {
         ServiceModeRequested = false;
         return SendRequest(Driver->ServiceMode ? cmd::Local() : cmd::Service(ServiceAccessCode));
     }
-    // Under local control everything else waits for remote mode.
-    if (!Driver->RemoteMode) return;
+    // Under local control everything else waits for remote mode; nothing is sent,
+    // but an instrument unplugged meanwhile must still be noticed.
+    if (!Driver->RemoteMode) return Driver->WatchLine();
     if (OpticalUnitRefreshRequested) {
         OpticalUnitRefreshRequested = false;
         PowerLimitRefreshRequested = true;

@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 
 #include "MainUnit.h"
 #include "Usful.h"
 #include "driver/commands.h"
+#include "guarded.h"
 #include "lamps.h"
 #include "platform/formatting.h"
 #include "shared_ui/radio_group.h"
@@ -38,6 +40,7 @@ void ShowChosenParameter(TMainForm& form) {
     const TSLDriver& driver = *form.Driver;
     form.Label1->setText(Text(driver.FormatParametr(sld, form.ActiveParameter, false)));
     form.Label2->setText(Text(driver.Channel(sld).MonitorTable[static_cast<std::size_t>(form.ActiveParameter)].Units));
+    SetShown({form.Label1, form.Label2}, true);
 }
 
 void ShowControlMode(TMainForm& form) {
@@ -142,9 +145,10 @@ void TMainForm::RefreshDisplay() {
     const TSLDriver& driver = *Driver;
     ShowServiceControls(*this);
     if (!driver.DeviceValid) {
-        // Nothing that acts on a device is offered without one.
+        // Nothing that acts on a device is offered without one, and no value of a
+        // device now gone is shown as if it were read.
         SetShown({PowerLabel, TemperatureLabel, Panel6, Panel7, RemotePanel, ReportButton, SwitchesPanel,
-                  AttenuationPanel},
+                  AttenuationPanel, Label1, Label2},
                  false);
         return;
     }
@@ -208,7 +212,24 @@ void TMainForm::ModeChanged() {
         OpticalUnitRefreshRequested = true;
     }
     if (driver.RemoteMode && !driver.ServiceMode) PendingCommand = cmd::AttenuationRefresh();
-    if (ServiceView && ServiceModeForm) ServiceModeForm->setVisible(driver.ServiceMode);
+    if (ServiceView && ServiceModeForm) {
+        if (driver.LinkLost && !driver.ServiceMode && ServiceModeForm->isVisible()) TellServiceModeEnded();
+        ServiceModeForm->setVisible(driver.ServiceMode);
+    }
+}
+
+// The service window closes by itself when the line is lost, and the staff who
+// used it must learn why. The box opens once the tick that found the loss is
+// over: opened inside it, it would hold the tick, and with it the search for the
+// instrument, until it is answered. One box at a time, however often the line
+// comes and goes.
+void TMainForm::TellServiceModeEnded() {
+    if (ServiceEndedNoticeDue) return;
+    ServiceEndedNoticeDue = true;
+    QTimer::singleShot(0, this, [this] {
+        Guarded(Context.dialogs, [this] { Context.dialogs.ShowMessage(kServiceModeEndedText); });
+        ServiceEndedNoticeDue = false;
+    });
 }
 
 void TMainForm::OpticalUnitChanged() {

@@ -135,6 +135,15 @@ std::string TSLDriver::GetLine() {
     return bytes;
 }
 
+void TSLDriver::WatchLine() {
+    if (Simulated || PortHandle == -1) return;
+    std::size_t waiting = 0;
+    std::uint32_t flags = 0;
+    if (port_.BytesWaiting(waiting, flags) || !port_.HungUp()) return;
+    WriteLog("GetLineErr " + port_.LastErrorText() + "; " + std::to_string(flags));
+    LoseDevice();
+}
+
 // The descriptor is closed at once: held open it would keep the device's number
 // busy, and a USB instrument plugged in again would come back under another name.
 // Nothing is sent and no settings are restored, the line is gone. The instrument

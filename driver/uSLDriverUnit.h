@@ -83,6 +83,10 @@ public:
     // True from the moment the line hung up (the instrument was unplugged or
     // switched off) until a port is opened again.
     bool LinkLost = false;
+    // Looks at the line without reading from it or writing to the trace log, so
+    // that a hang-up is noticed while nothing is exchanged (under local control
+    // the poll cycle sends nothing); a hung-up line is lost as in GetLine.
+    void WatchLine();
     // Whether the instrument was under remote control when its line was lost.
     bool RemoteBeforeLoss = false;
     // Tries the port quietly (no box, one log line on success) while the link is

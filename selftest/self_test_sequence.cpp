@@ -17,6 +17,8 @@ constexpr int kEnableSwitchCount = 4;  // the switches compared at the end, what
 
 // Thrown at the exchange after a stop was requested; ends the run like an error.
 struct RunStopped {};
+// Thrown at the exchange that finds the instrument's line lost.
+struct InstrumentLost {};
 
 std::string N(long long value) { return FormatInt(value); }
 std::string Installed(bool fitted) { return fitted ? " installed" : " not installed"; }
@@ -30,16 +32,48 @@ SelfTestSequence::Outcome SelfTestSequence::Run() {
     saved_ = Saved{};
     stabilisationSeconds_ = {};
     restoring_ = false;
+    lost_ = false;
     try {
         RunSteps();
+    } catch (const InstrumentLost&) {
+        ReportLoss();
+        return Outcome::Lost;
     } catch (const RunStopped&) {
         RestoreAfterError();
+        if (lost_) {
+            ReportLoss();
+            return Outcome::Lost;
+        }
         return Outcome::Stopped;
     } catch (...) {
         RestoreAfterError();
+        if (lost_) ReportLoss();
         throw;
     }
     return Outcome::Finished;
+}
+
+void SelfTestSequence::Send(const std::string& command) {
+    StopIfRequested();
+    EndIfLost();
+    driver_.Request(command);
+    EndIfLost();
+}
+
+// A lost line is closed at once; the instrument that comes back starts afresh
+// under local control, so whatever the run would still send would be sent to an
+// instrument that is not in the state the run knows.
+void SelfTestSequence::EndIfLost() const {
+    if (driver_.LinkLost) throw InstrumentLost{};
+}
+
+void SelfTestSequence::ReportLoss() {
+    report_.Append(std::string());
+    report_.Append(kLostText);
+    if (saved_.changed && !saved_.putBack) report_.Append(kNotPutBackText);
+    // The control mode to take back on the return is the one the run found, not
+    // the remote control the run took for itself.
+    if (saved_.remoteKnown) driver_.RemoteBeforeLoss = saved_.remote;
 }
 
 void SelfTestSequence::StopIfRequested() const {
@@ -64,6 +98,7 @@ void SelfTestSequence::RunSteps() {
     Identify();
     if (TakeRemoteControl()) {
         saved_.restoreDue = true;
+        saved_.changed = true;
         Stage(SelfTestStage::Preparation);
         Send(cmd::StatusQuery());
         for (int k = 0; k < kEnableSwitchCount; ++k) saved_.enableSwitches[k] = driver_.Switches[k];
@@ -99,6 +134,7 @@ void SelfTestSequence::Identify() {
 
 bool SelfTestSequence::TakeRemoteControl() {
     saved_.remote = driver_.RemoteMode;
+    saved_.remoteKnown = true;
     if (!saved_.remote) Send(cmd::RemoteUsb());
     if (driver_.RemoteMode) return true;
     report_.Append(std::string());
@@ -282,38 +318,45 @@ void SelfTestSequence::Restore() {
         if (driver_.Switches[k - 1] != saved_.enableSwitches[k - 1]) Send(cmd::ToggleEnableSwitch(k));
     if (!saved_.remote) Send(cmd::Local());
     saved_.restoreDue = false;
+    saved_.putBack = true;
     restoring_ = false;
 }
 
 // After an error the model may not match the instrument, so each part of the
 // restoring first reads back what it compares; a part whose saved state was never
-// read is left alone, and a further error only skips the part it strikes.
+// read is left alone, and a further error only skips the part it strikes. A lost
+// line ends the putting back at once.
 void SelfTestSequence::RestoreAfterError() noexcept {
     if (!saved_.restoreDue) return;
     saved_.restoreDue = false;
     restoring_ = true;
     Stage(SelfTestStage::Restoring);
-    try {
+    const auto part = [this](const auto& restore) {
+        if (lost_) return;
+        try {
+            restore();
+        } catch (const InstrumentLost&) {
+            lost_ = true;
+        } catch (...) {
+        }
+    };
+    part([this] {
         Send(cmd::ChannelStates());
         SwitchAllOffIfAnyOn();
-    } catch (...) {
-    }
-    try {
+    });
+    part([this] {
         if (saved_.attenuationKnown && saved_.attenuation != 0) Send(cmd::SetAttenuation(saved_.attenuation));
-    } catch (...) {
-    }
-    try {
-        if (saved_.switchesKnown) {
-            Send(cmd::StatusQuery());
-            for (int k = 1; k <= kEnableSwitchCount; ++k)
-                if (driver_.Switches[k - 1] != saved_.enableSwitches[k - 1]) Send(cmd::ToggleEnableSwitch(k));
-        }
-    } catch (...) {
-    }
-    try {
+    });
+    part([this] {
+        if (!saved_.switchesKnown) return;
+        Send(cmd::StatusQuery());
+        for (int k = 1; k <= kEnableSwitchCount; ++k)
+            if (driver_.Switches[k - 1] != saved_.enableSwitches[k - 1]) Send(cmd::ToggleEnableSwitch(k));
+    });
+    part([this] {
         if (!saved_.remote) Send(cmd::Local());
-    } catch (...) {
-    }
+    });
+    saved_.putBack = !lost_;
 }
 
 }  // namespace qv

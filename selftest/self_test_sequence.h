@@ -27,6 +27,7 @@ public:
     enum class Outcome {
         Finished,  // to the end, the save dialog included ("USB mode failed" too)
         Stopped,   // ended early by the stop request
+        Lost,      // ended early because the instrument's line was lost
     };
 
     // Runs the whole sequence. An error raised inside a step (a reply that cannot
@@ -36,7 +37,14 @@ public:
     // next exchange, after the one in flight: the instrument is put back, the save
     // dialog is not offered and the report keeps what was found so far. Once the
     // putting back has begun it runs to its end whatever is requested.
+    // An instrument whose line is lost (unplugged, switched off) ends the run at
+    // once, wherever it is: nothing more is sent, not even to put it back, the
+    // save dialog is not offered and the report ends with kLostText.
     Outcome Run();
+
+    static constexpr char kLostText[] = "Self-test ended: instrument disconnected";
+    // Added below kLostText when the run had changed the instrument.
+    static constexpr char kNotPutBackText[] = "The instrument was not put back as the test found it.";
 
     // Told at the start of each stage, channel 1..4 for the per-channel ones.
     std::function<void(SelfTestStage stage, int channel)> OnStage;
@@ -49,11 +57,14 @@ private:
     // What one run keeps, all set afresh at its start.
     struct Saved {
         bool remote = false;
+        bool remoteKnown = false;
         bool switchesKnown = false;
         std::array<bool, 4> enableSwitches{};
         bool attenuationKnown = false;
         int attenuation = 0;
         bool restoreDue = false;  // the instrument has been changed and not yet put back
+        bool changed = false;     // the run has changed the instrument
+        bool putBack = false;     // and has put it back
     };
 
     void RunSteps();
@@ -72,15 +83,14 @@ private:
     void MeasureAllChannels();
     void Restore();
     void RestoreAfterError() noexcept;
+    void ReportLoss();
+    void EndIfLost() const;
     void StopIfRequested() const;
     void Stage(SelfTestStage stage, int channel = 0) noexcept;
     void SwitchAllOffIfAnyOn();
 
     int ChannelCount() const;
-    void Send(const std::string& command) {
-        StopIfRequested();
-        driver_.Request(command);
-    }
+    void Send(const std::string& command);
     void Wait(int ms) { clock_.Sleep(ms); }
     std::string MonitorLine(int n, int j) const;
     std::string OutputPowerLine() const;
@@ -91,6 +101,7 @@ private:
     std::function<void()> save_;
     const StopRequest* stop_;
     bool restoring_ = false;  // the putting back is not cut short by a stop
+    bool lost_ = false;       // the line was lost while an error put the instrument back
     Saved saved_;
     std::array<int, 4> stabilisationSeconds_{};
 };

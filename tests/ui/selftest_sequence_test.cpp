@@ -74,8 +74,8 @@ protected:
     // Four SLDs with an attenuator at step 3, under local control; SLD 1 and 3
     // enabled and SLD 1 shining when the test begins. The channels settle at
     // once, fail with a TEC error, never settle, and settle after 2 s.
-    void ConnectFourSldInstrument() {
-        auto& i = Connect(4, true, false);
+    void ConnectFourSldInstrument(bool remote = false) {
+        auto& i = Connect(4, true, remote);
         i.SetEnableSwitch(1, true);
         i.SetEnableSwitch(3, true);
         i.outputs[0] = true;
@@ -332,6 +332,62 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"WithAnOutputOn", "UC1", {"UC?", "UC9", "UA3", "US?", "US3", "US4", "ML"}},
         StopCase{"WhilePuttingBack", "UA3", {"US3", "US4", "ML"}},
         StopCase{"AfterPuttingBack", "ML", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The instrument's line hangs up while one command is answered (unplugged or
+// switched off): the run ends there with the loss in its report, sends nothing
+// more (no putting back, to a port that is gone or to an instrument that comes
+// back afresh), offers no save and shows no box. The control mode to take back
+// on the return is the one the run found.
+struct LossCase {
+    const char* name;
+    bool foundRemote;
+    const char* stopAt;    // a stop requested at this command first, or nothing
+    const char* lostAt;    // the line hangs up while this command is answered
+    bool changed;          // the run had changed the instrument by then
+};
+
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
+class LossTest : public SelfTestSequenceTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(LossTest, EndsAtOnceAndSaysSo) {
+    const LossCase& c = GetParam();
+    ConnectFourSldInstrument(c.foundRemote);
+    StopRequest stop;
+    instrument->intercept = [&](const std::string& line, std::string& reply) {
+        if (c.stopAt && line == c.stopAt) stop.Request();
+        const bool armed = !c.stopAt || stop.Requested();
+        if (!armed || line != c.lostAt) return false;
+        port.HangUp();
+        reply.clear();
+        return true;
+    };
+
+    EXPECT_EQ(RunSequence(&stop), SelfTestSequence::Outcome::Lost);
+
+    const Lines written = port.WrittenLines();
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), c.lostAt) << "nothing is sent after the loss";
+    EXPECT_EQ(saveOffers, 0);
+    EXPECT_THAT(host.messages, IsEmpty());
+    Lines tail{"", SelfTestSequence::kLostText};
+    if (c.changed) tail.push_back(SelfTestSequence::kNotPutBackText);
+    ASSERT_GE(ReportLines().size(), tail.size());
+    EXPECT_EQ(Lines(ReportLines().end() - static_cast<long>(tail.size()), ReportLines().end()), tail);
+    EXPECT_EQ(driver.RemoteBeforeLoss, c.foundRemote);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, LossTest,
+    ::testing::Values(LossCase{"WhileIdentifying", false, nullptr, "I", false},
+                      LossCase{"WhileTakingRemoteControl", false, nullptr, "MU", false},
+                      LossCase{"WhileStabilising", false, nullptr, "US2", true},
+                      LossCase{"WithAnOutputOnFoundRemote", true, nullptr, "UC1", true},
+                      LossCase{"WhilePuttingBack", false, nullptr, "UA3", true},
+                      // A stop at the second channel's activation, then the loss
+                      // while putting the instrument back after it.
+                      LossCase{"WhilePuttingBackAfterAStop", true, "US2", "US?", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class SelfTestErrorTest : public SelfTestFixture {};

@@ -277,6 +277,16 @@ TEST_F(StatusDisplayTest, LargeDisplayShowsTheChosenParameterOfTheChosenSld) {
     form->RefreshDisplay();
     EXPECT_TRUE(form->Label1->isHidden());
     EXPECT_TRUE(form->Label2->isHidden());
+
+    // A device that is gone leaves no value standing as if it were read.
+    form->ActiveParameter = 1;
+    Driver().DeviceValid = false;
+    form->DeviceChanged();
+    EXPECT_TRUE(form->Label1->isHidden());
+    EXPECT_TRUE(form->Label2->isHidden());
+    Identify(4);
+    form->RefreshDisplay();
+    EXPECT_FALSE(form->Label1->isHidden());
 }
 
 TEST_F(StatusDisplayTest, CaptionNamesTheDeviceOrItsAbsence) {

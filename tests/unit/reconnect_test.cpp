@@ -152,5 +152,24 @@ TEST_F(ReconnectTest, RemoteControlBeforeTheLossIsRemembered) {
     EXPECT_FALSE(driver.RemoteMode);
 }
 
+// Under local control nothing is exchanged; watching the line must still find a
+// hang-up, and watching a line that is well must leave no trace in the log.
+TEST_F(ReconnectTest, WatchingTheLineFindsAHangUpAndIsSilentOtherwise) {
+    OpenIdentified("I:QVM-Q:12:123456\r\n", false);
+    driver.ErrorLogEnabled = true;
+    for (int tick = 0; tick < 50; ++tick) driver.WatchLine();
+    EXPECT_FALSE(driver.LinkLost);
+    EXPECT_EQ(Log(), "");
+    EXPECT_THAT(port.WrittenLines(), IsEmpty());
+
+    port.HangUp();
+    driver.WatchLine();
+    EXPECT_TRUE(driver.LinkLost);
+    EXPECT_FALSE(driver.DeviceValid);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_NE(Log().find("Device lost on ttyUSB0"), std::string::npos) << Log();
+    EXPECT_FALSE(driver.RemoteBeforeLoss) << "it was under local control";
+}
+
 }  // namespace
 }  // namespace qv::test
