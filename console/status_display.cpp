@@ -12,7 +12,7 @@
 #include "MainUnit.h"
 #include "Usful.h"
 #include "driver/commands.h"
-#include "guarded.h"
+#include "shared_ui/guarded.h"
 #include "lamps.h"
 #include "platform/formatting.h"
 #include "shared_ui/radio_group.h"
