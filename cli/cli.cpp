@@ -7,7 +7,7 @@
 #include "exit_codes.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
-#include "platform/posix_serial_port.h"
+#include "platform/system_serial_port.h"
 #include "report_files.h"
 #include "serial_ports_text.h"
 
@@ -79,7 +79,7 @@ int Run(const Options& options, const ProgramEnvironment& environment) {
     if (configuration.errorLog) CreateFolders(environment.files);
     SystemClock clock;
     Session session({port, options.timeoutSeconds, configuration.errorLog, environment.files.traceLog, environment.locale},
-                    std::make_unique<PosixSerialPort>(), clock);
+                    std::make_unique<SystemSerialPort>(), clock);
     CommandContext context{options, configuration, session};
     try {
         session.Connect();

@@ -239,8 +239,8 @@ Commands:
                              configuration file, so the code need not be typed
 
 Options:
-  --port NAME        the serial port (a name under /dev/, or a path); default: the
-                     port the window program saved in its configuration file
+  --port NAME        the serial port (a name under /dev/ or a path; COM5 on Windows);
+                     default: the port the window program saved in its configuration file
   --timeout SECONDS  how long to wait for an instrument that does not answer, and for
                      a requested state to be reported (default 10)
   -h, --help         this text

@@ -1,9 +1,7 @@
 #include "report_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,11 +26,13 @@ void SaveTextReport(const std::string& path, const std::vector<std::string>& lin
 }
 
 std::string WhyNotWritable(const std::string& path) {
-    const bool existed = ::access(path.c_str(), F_OK) == 0;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return std::strerror(errno);
-    ::close(fd);
-    if (!existed) ::unlink(path.c_str());
+    std::error_code ignored;
+    const bool existed = std::filesystem::exists(path, ignored);
+    // Opened to append, so a file that is there keeps what it holds.
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file) return std::strerror(errno);
+    std::fclose(file);
+    if (!existed) std::remove(path.c_str());
     return std::string();
 }
 

@@ -1,4 +1,4 @@
-// Ctrl+C and SIGTERM ask the running command to stop at its next safe point;
+// Ctrl+C and SIGTERM (on Windows Ctrl+C and Ctrl+Break) ask the running command to stop at its next safe point;
 // a second one ends the program at once, the usual way out of a program that
 // seems stuck.
 #pragma once
@@ -8,7 +8,8 @@
 namespace qv::cli {
 
 // Installs the handlers; standard output and error going away (a closed pipe)
-// then shows as a write error instead of ending the program.
+// then shows as a write error instead of ending the program. One file per
+// system: posix_stop_signal.cpp, win32_stop_signal.cpp.
 void InstallStopHandlers();
 
 // The signal that asked to stop, or 0.

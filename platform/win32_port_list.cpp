@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "com_port_names.h"
+#include "serial_port.h"
 
 namespace qv {
 
@@ -12,6 +13,12 @@ std::vector<std::string> QueryComPorts() {
     const DWORD n = ::QueryDosDeviceA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return {};
     return ComPortsInDeviceList(buffer.data(), n);
+}
+
+std::vector<PortEntry> Win32PortLister::ListPorts() {
+    std::vector<PortEntry> entries;
+    for (const std::string& name : QueryComPorts()) entries.emplace_back(name, DevicePathForPortName(name));
+    return entries;
 }
 
 }  // namespace qv

@@ -25,12 +25,4 @@ std::string ProgramDir() {
     return separator == std::string::npos ? std::string(".\\") : file.substr(0, separator + 1);
 }
 
-std::string TraceLogPath() {
-    std::string file = ProgramFile();
-    const auto separator = LastSeparator(file);
-    const auto dot = file.rfind('.');
-    if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) file.erase(dot);
-    return file + ".err";
-}
-
 }  // namespace qv

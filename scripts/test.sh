@@ -21,6 +21,6 @@ cmake --preset ci-asan >/dev/null
 cmake --build --preset ci-asan -j "$jobs"
 ctest --preset ci-asan -j "$jobs"
 
-# The Windows build's tests (bash scripts/windows_test.sh ci) are left out until the
-# Windows unit-test list takes in the newest Qt-free sources (self-test progress,
-# recording pace, plot); run the script by hand meanwhile.
+# The Windows build: its unit tests, and the Windows programs against the emulator
+# of the ci build, under wine64.
+bash scripts/windows_test.sh ci

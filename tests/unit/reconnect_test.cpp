@@ -4,6 +4,7 @@
 
 #include "driver/reconnect.h"
 #include "platform/fakes/fake_port_lister.h"
+#include "platform/serial_port.h"
 #include "support/driver_fixture.h"
 
 namespace qv::test {
@@ -24,8 +25,10 @@ protected:
         driver.GetLine();
         ASSERT_TRUE(driver.LinkLost);
     }
+    // The device the driver opens for a port name on this system (/dev/ttyUSB0, \\.\ttyUSB0).
+    static std::string Device(const std::string& name) { return DevicePathForPortName(name); }
     static PortEntry Usb(const std::string& name, const std::string& serial) {
-        PortEntry e(name, "/dev/" + name);
+        PortEntry e(name, Device(name));
         e.serialNumber = serial;
         return e;
     }
@@ -38,7 +41,7 @@ TEST_F(ReconnectTest, TriesQuietlyEveryHalfSecondUntilTheInstrumentAnswers) {
     OpenIdentified();
     driver.ErrorLogEnabled = true;
     LoseLine();
-    port.absentDevices = {"/dev/ttyUSB0"};
+    port.absentDevices = {Device("ttyUSB0")};
     const auto opensBefore = Opens().size();
 
     for (int tick = 0; tick < 100; ++tick) {  // 5 s of 50 ms ticks
@@ -102,34 +105,34 @@ TEST_F(ReconnectTest, AUsbInstrumentIsFoundByItsSerialNumberUnderAnotherName) {
 
     LoseLine();
     lister.entries = {Usb("ttyACM1", "QV0042"), Usb("ttyACM3", "OTHER1")};
-    port.absentDevices = {"/dev/ttyACM0"};
+    port.absentDevices = {Device("ttyACM0")};
     port.Expect("I", "I:QVM-S:12:000042\r\n");
     const auto opensBefore = Opens().size();
     EXPECT_TRUE(reconnect.Tick());
 
     const std::vector<std::string> all = Opens();
     const std::vector<std::string> opens(all.begin() + static_cast<long>(opensBefore), all.end());
-    EXPECT_EQ(opens, (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyACM1"}));
-    EXPECT_EQ(port.OpenedDevice(), "/dev/ttyACM1");
+    EXPECT_EQ(opens, (std::vector<std::string>{Device("ttyACM0"), Device("ttyACM1")}));
+    EXPECT_EQ(port.OpenedDevice(), Device("ttyACM1"));
     EXPECT_TRUE(driver.DeviceValid);
     EXPECT_EQ(driver.PortName, "ttyACM0") << "the saved name stays first for the next loss";
 }
 
 TEST_F(ReconnectTest, APortWithoutUsbIdentityIsOnlyTriedByItsName) {
-    lister.entries = {PortEntry("ttyS0", "/dev/ttyS0"), Usb("ttyACM1", "QV0042")};
+    lister.entries = {PortEntry("ttyS0", Device("ttyS0")), Usb("ttyACM1", "QV0042")};
     port.Arrive("I:QVM-S:12:000042\r\n");
     driver.Open("ttyS0");
     reconnect.Tick();
     EXPECT_EQ(reconnect.UsbSerial(), "");
     LoseLine();
-    port.absentDevices = {"/dev/ttyS0"};
+    port.absentDevices = {Device("ttyS0")};
     const auto opensBefore = Opens().size();
     EXPECT_FALSE(reconnect.Tick());
     EXPECT_EQ(Opens().size() - opensBefore, 1u);
 }
 
 TEST_F(ReconnectTest, AFailedOpenAtStartUpIsReportedOnceThenRetriedQuietly) {
-    port.absentDevices = {"/dev/ttyUSB0"};
+    port.absentDevices = {Device("ttyUSB0")};
     driver.Open("ttyUSB0");
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_TRUE(driver.LinkLost);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/serial_port.h"
 #include "support/driver_fixture.h"
 
 namespace qv::test {
@@ -64,7 +65,7 @@ TEST_F(SerialLinkTest, DtrAndRtsAreDroppedRightAfterOpening) {
     const auto& calls = port.Calls();
     ASSERT_GE(calls.size(), 4u);
     EXPECT_THAT(std::vector<std::string>(calls.begin(), calls.begin() + 4),
-                ElementsAre("Open /dev/ttyUSB0", "DropDtr", "DropRts", "ApplySettings protocol"));
+                ElementsAre("Open " + DevicePathForPortName("ttyUSB0"), "DropDtr", "DropRts", "ApplySettings protocol"));
     EXPECT_TRUE(driver.DeviceValid);
 }
 

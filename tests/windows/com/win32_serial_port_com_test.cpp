@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -67,8 +68,14 @@ protected:
     SystemClock clock;
 };
 
-TEST_F(ComPortTest, TheMappedPortIsListed) {
+TEST_F(ComPortTest, TheMappedPortIsListedAndTheListOpensItThroughTheDeviceNamespace) {
     EXPECT_THAT(QueryComPorts(), Contains(portName));
+    Win32PortLister lister;
+    const std::vector<PortEntry> entries = lister.ListPorts();
+    const auto entry = std::find_if(entries.begin(), entries.end(), [&](const PortEntry& e) { return e.name == portName; });
+    ASSERT_NE(entry, entries.end());
+    EXPECT_EQ(entry->path, "\\\\.\\" + portName);
+    EXPECT_EQ(DescribePort(*entry), portName) << "Windows tells nothing more about the port";
 }
 
 TEST_F(ComPortTest, PortWritesExactBytesAndReadsWhatIsWaiting) {

@@ -1,0 +1,42 @@
+// The command-line program's entry on Windows: the user's locale and the COM
+// ports from Windows itself, so the program needs no Qt and no DLL beside it;
+// the files beside the program file, where the window program keeps them; then
+// the command.
+#include <windows.h>
+
+#include "cli.h"
+#include "platform/file_locations.h"
+#include "platform/win32_port_list.h"
+#include "platform/win32_system_locale.h"
+#include "stop_signal.h"
+
+namespace {
+
+// The program writes UTF-8 (names from the instrument, the degree sign); the
+// console shows it as such while the program runs and goes back to its own code
+// page afterwards. Without a console (output to a file or a pipe) nothing changes.
+class Utf8Console {
+public:
+    Utf8Console() : previous_(::GetConsoleOutputCP()) {
+        if (previous_ != 0) ::SetConsoleOutputCP(CP_UTF8);
+    }
+    ~Utf8Console() {
+        if (previous_ != 0) ::SetConsoleOutputCP(previous_);
+    }
+    Utf8Console(const Utf8Console&) = delete;
+    Utf8Console& operator=(const Utf8Console&) = delete;
+
+private:
+    UINT previous_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    qv::cli::InstallStopHandlers();
+    const Utf8Console console;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    qv::Win32PortLister ports;
+    const qv::cli::ProgramEnvironment environment{qv::SystemLocale(), qv::SystemFileLocations(), ports};
+    return qv::cli::RunCli(args, environment);
+}

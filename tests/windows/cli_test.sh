@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# One check of the Windows command-line program under wine64 against the Linux
+# emulator, which tests/windows/with_emulator.sh has started behind LINK and
+# wine reaches as COM7.
+#
+#   cli_test.sh CHECK CLI_EXE WORK_DIR EMULATOR LINK WINE_RUN WINEPREFIX
+#
+# CHECK is one of: ports identify status sld selftest. The program is copied
+# into WORK_DIR with a configuration file beside it, as a user's copy keeps it.
+# Exits 0 when the check passes; otherwise names what differs.
+set -euo pipefail
+
+if [ $# -ne 7 ]; then
+  echo "usage: $0 CHECK CLI_EXE WORK_DIR EMULATOR LINK WINE_RUN WINEPREFIX" >&2
+  exit 2
+fi
+check=$1 cli_exe=$2 work=$3 emulator=$4 link=$5 wine_run=$6 prefix=$7
+
+rm -rf "$work"
+mkdir -p "$work"
+cp "$cli_exe" "$work/quorvantidel-cli.exe"
+# The port saved as the window program saves it; no power-on delay to wait for.
+printf '[COMPORT]\r\nNAME=COM7\r\n[SETTINGS]\r\nPOWERONDELAY=0\r\n' >"$work/quorvantidel.ini"
+cd "$work"
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Runs the program; its exit status goes to $status, its output (without the CR
+# that Windows puts before each line end) to $out and $err.
+run_cli() {
+  set +e
+  bash "$wine_run" "$prefix" "$work/quorvantidel-cli.exe" "$@" >stdout.txt 2>stderr.txt </dev/null
+  status=$?
+  set -e
+  out=$(tr -d '\r' <stdout.txt)
+  err=$(tr -d '\r' <stderr.txt)
+  echo "quorvantidel-cli $* -> $status" >&2
+  [ -z "$out" ] || printf '%s\n' "$out" | sed 's/^/  out: /' >&2
+  [ -z "$err" ] || printf '%s\n' "$err" | sed 's/^/  err: /' >&2
+}
+
+expect_status() {
+  [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
+}
+
+expect_out() {
+  [ "$out" = "$1" ] || fail "standard output differs; expected:"$'\n'"$1"
+}
+
+contains() {
+  case "$1" in *"$2"*) return 0 ;; esac
+  return 1
+}
+
+# A line of the emulator's state ("mode local", "channel 1 27"), without its name.
+emulator_state() {
+  "$emulator" --link "$link" state | sed -n "s/^$1 //p"
+}
+
+# The lines the emulator received, in order, without their times.
+emulator_received() {
+  "$emulator" --link "$link" received | sed -n 's/^[0-9.]* //p' | grep -v '^OK$' || true
+}
+
+case "$check" in
+  ports)
+    run_cli ports
+    expect_status 0
+    printf '%s\n' "$out" | grep -qx 'COM7' || fail "COM7 is not listed"
+    ;;
+  identify)
+    # No --port: the port saved in the configuration file beside the program.
+    run_cli identify
+    expect_status 0
+    expect_out $'Model:          QVM-D\nSLDs:           2\nFirmware:       2.3\nSerial number:  654321'
+    received=$(emulator_received)
+    [ -n "$received" ] || fail "the emulator received nothing"
+    [ -z "$(printf '%s\n' "$received" | grep -vx 'I')" ] || fail "more than I was sent: $received"
+    ;;
+  status)
+    run_cli status --json --port COM7
+    expect_status 0
+    for field in '"model":"QVM-Q"' '"mode":"local"' '"interlock_open":false' '"temperature_c":25'; do
+      contains "$out" "$field" || fail "no $field in the status"
+    done
+    [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "the status is not one line"
+    [ "$(emulator_state mode)" = local ] || fail "the instrument was not handed back to local control"
+    ;;
+  sld)
+    run_cli sld 1 on --port COM7
+    expect_status 0
+    expect_out 'SLD 1 on'
+    channel1=$(emulator_state 'channel 1')
+    channel2=$(emulator_state 'channel 2')
+    # Bit 5 of the channel state byte: the output is on.
+    (( 16#${channel1:-0} & 0x20 )) || fail "SLD 1 is not on in the emulator (state $channel1)"
+    (( 16#${channel2:-0} & 0x20 )) && fail "SLD 2 went on too (state $channel2)"
+    [ "$(emulator_state mode)" = local ] || fail "the instrument was not handed back to local control"
+    [ "$(emulator_received | tail -n 1)" = ML ] || fail "the last command was not the hand-back ML"
+    ;;
+  selftest)
+    run_cli selftest --yes --report report --text report.txt --port COM7
+    expect_status 0
+    expect_out $'Channel 1 temperature stabilized in 0 seconds\nReport saved to report.rtf and report.txt'
+    contains "$err" "Self-test step 10 of 10: Putting the instrument back" || fail "no progress up to the last step"
+    if [ -f report.rtf ] && [ -f report.txt ]; then
+      [ "$(head -c 6 report.rtf)" = '{\rtf1' ] || fail "report.rtf is no RTF document"
+      contains "$(cat report.rtf)" 'QVM-S #123456 v. 1.2\par' || fail "report.rtf lacks the instrument's header line"
+      [ "$(sed -n 3p report.txt)" = 'QVM-S #123456 v. 1.2' ] || fail "report.txt lacks the instrument's header line"
+      [ "$(wc -l <report.txt)" -gt 40 ] || fail "report.txt is cut short"
+    else
+      fail "the report files were not written"
+    fi
+    [ "$(emulator_state mode)" = local ] || fail "the instrument was not handed back to local control"
+    ;;
+  *)
+    echo "cli_test.sh: no check '$check'" >&2
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -gt 0 ]; then
+  echo "$check: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "$check: passed"
