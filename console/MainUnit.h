@@ -182,6 +182,7 @@ public:
     QLabel* Label16 = nullptr;
     QLineEdit* Edit1 = nullptr;
     QLabel* AchievedIntervalLabel = nullptr;
+    QLabel* LinkStateLabel = nullptr;  // says the instrument is away and awaited
     QFrame* Panel2 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     TRadioGroup* RadioGroup1 = nullptr;

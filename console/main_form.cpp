@@ -219,6 +219,12 @@ void TMainForm::CreateControls() {
     TrackBar1->setInvertedControls(true);
     Button2 = MakeButton(AttenuationPanel, "Button2", QRect(8, 170, 97, 25), QStringLiteral("Set as default"));
 
+    // Where the instrument's panels stand: while they are hidden for a lost line,
+    // the window itself says why, not only its caption.
+    LinkStateLabel = MakeLabel(UserPanel, "LinkStateLabel", QRect(140, 12, 500, 40), QString());
+    LinkStateLabel->setWordWrap(true);
+    LinkStateLabel->hide();
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(20);

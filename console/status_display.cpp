@@ -186,11 +186,12 @@ void TMainForm::DeviceChanged() {
         LimitPanel->setFixedHeight((LimitTitleLabel->height() + 2) * 2 * (channels + 1) + 5);
     } else {
         // A lost line is said as such: the program is waiting for the instrument.
-        setWindowTitle(driver.LinkLost
-                           ? Text("Instrument disconnected - waiting for it on " + driver.PortName)
-                           : QStringLiteral("No valid device"));
+        const QString lost = Text("Instrument disconnected - waiting for it on " + driver.PortName);
+        setWindowTitle(driver.LinkLost ? lost : QStringLiteral("No valid device"));
         SetShown({Panel6, Panel7}, false);
+        LinkStateLabel->setText(lost);
     }
+    LinkStateLabel->setVisible(!driver.DeviceValid && driver.LinkLost);
     // Whatever was asked before this identification was asked of another device
     // or of none: it is not sent to this one.
     ModeToggleRequested = false;

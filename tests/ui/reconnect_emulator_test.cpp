@@ -150,6 +150,8 @@ TEST_P(UnplugTest, TheInstrumentIsFoundAgainAndTheSessionGoesOnAsItWas) {
 
     ASSERT_TRUE(PumpUntil([&] { return unplugged && form.Driver->LinkLost; })) << "the loss is noticed";
     EXPECT_EQ(form.windowTitle().toStdString(), "Instrument disconnected - waiting for it on " + emu.LinkPath());
+    EXPECT_TRUE(form.LinkStateLabel->isVisibleTo(&form)) << "the window says it too";
+    EXPECT_EQ(form.LinkStateLabel->text(), form.windowTitle());
     EXPECT_FALSE(form.Driver->RemoteMode);
     EXPECT_FALSE(service.isVisible());
     EXPECT_TRUE(form.Label1->isHidden()) << "no value of an instrument that is gone";
@@ -163,6 +165,7 @@ TEST_P(UnplugTest, TheInstrumentIsFoundAgainAndTheSessionGoesOnAsItWas) {
         << "identified again after the return";
     EXPECT_EQ(form.Driver->ChannelCount, 2);
     EXPECT_THAT(form.windowTitle().toStdString(), ::testing::StartsWith("Quorvantidel-M"));
+    EXPECT_TRUE(form.LinkStateLabel->isHidden());
     EXPECT_EQ(LineCount(real.context.files.recordFile), recordLinesAtUnplug) << "no line for the time away";
 
     if (c.remote) {
