@@ -9,7 +9,10 @@
 
 namespace qv::cli {
 
-// Sorted by name; "No serial ports found" when there is none.
+// Name order with numbers read as numbers: COM2 before COM10.
+bool PortNameLess(const std::string& a, const std::string& b);
+
+// Sorted by PortNameLess; "No serial ports found" when there is none.
 std::string PortsText(std::vector<PortEntry> ports);
 
 }  // namespace qv::cli

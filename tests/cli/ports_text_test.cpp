@@ -22,5 +22,21 @@ TEST(PortsTextTest, OneLinePerPortInNameOrderWithWhatIdentifiesIt) {
     EXPECT_EQ(PortsText({}), "No serial ports found\n");
 }
 
+TEST(PortsTextTest, NumbersInNamesAreOrderedAsNumbers) {
+    EXPECT_EQ(PortsText({PortEntry("COM10", "\\\\.\\COM10"), PortEntry("COM2", "\\\\.\\COM2"),
+                         PortEntry("COM1", "\\\\.\\COM1")}),
+              "COM1\nCOM2\nCOM10\n");
+    struct Case {
+        const char* less;
+        const char* more;
+    };
+    for (const Case& c : {Case{"ttyUSB9", "ttyUSB10"}, Case{"ttyACM0", "ttyUSB0"}, Case{"ttyS2", "ttyS10"},
+                          Case{"COM3", "COM3A"}, Case{"ttyUSB1", "ttyUSB01x"}, Case{"a", "b"}, Case{"COM002", "COM10"}}) {
+        EXPECT_TRUE(PortNameLess(c.less, c.more)) << c.less << " < " << c.more;
+        EXPECT_FALSE(PortNameLess(c.more, c.less)) << c.more << " < " << c.less;
+    }
+    EXPECT_FALSE(PortNameLess("COM4", "COM4"));
+}
+
 }  // namespace
 }  // namespace qv::cli
