@@ -122,8 +122,10 @@ void TMainForm::ParametersTabSetChange() {
     int n = ParametersTabSet->currentIndex() + 1;
     if (n > 8) n = 0;  // only the eight monitor parameters have tabs
     if (n >= 1) Label2->setText(QString::fromStdString(Driver->Channel(1).MonitorTable[static_cast<std::size_t>(n)].Units));
-    Label1->setVisible(n >= 1);
-    Label2->setVisible(n >= 1);
+    // No value is shown for an instrument that is not there (yet, or any more).
+    const bool shown = n >= 1 && Driver->DeviceValid;
+    Label1->setVisible(shown);
+    Label2->setVisible(shown);
     ActiveParameter = n;
 }
 

@@ -363,6 +363,13 @@ TEST_F(OperatorControlsTest, SelfTestButtonAsksFirstAndCancelSendsNothing) {
 
 TEST_F(OperatorControlsTest, ParameterTabChoosesTheParameterAndItsUnits) {
     CreateForm();
+    form->ParametersTabSet->setCurrentIndex(3);
+    form->ParametersTabSetChange();
+    EXPECT_EQ(form->ActiveParameter, 4);
+    EXPECT_TRUE(form->Label1->isHidden()) << "no value without an instrument";
+    EXPECT_TRUE(form->Label2->isHidden());
+
+    Connect(2);
     form->ParametersTabSet->setCurrentIndex(4);
     form->ParametersTabSetChange();
     EXPECT_EQ(form->ActiveParameter, 5);
