@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 
 namespace qv::cli {
 
@@ -47,20 +46,13 @@ int StopSignal() { return gStopSignal; }
 
 const StopRequest& SignalStopRequest() { return gStopRequest; }
 
-bool WaitOrStop(long long ms) {
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (StopRequested()) return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return false;
-        if (gWakePipe[0] < 0) {
-            ::usleep(static_cast<useconds_t>(std::min<long long>(left, 20) * 1000));
-            continue;
-        }
-        pollfd p{gWakePipe[0], POLLIN, 0};
-        ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
+void WaitForWakeUp(long long ms) {
+    if (gWakePipe[0] < 0) {
+        ::usleep(static_cast<useconds_t>(std::min<long long>(ms, 20) * 1000));
+        return;
     }
+    pollfd p{gWakePipe[0], POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(ms));
 }
 
 }  // namespace qv::cli

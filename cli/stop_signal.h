@@ -23,4 +23,8 @@ const StopRequest& SignalStopRequest();
 // Waits up to ms milliseconds; returns early, with true, when a stop is asked for.
 bool WaitOrStop(long long ms);
 
+// One wait of WaitOrStop: up to ms milliseconds, ended early by a stop request
+// (or after a short while where the system gave no way to be woken).
+void WaitForWakeUp(long long ms);
+
 }  // namespace qv::cli

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <csignal>
 
 #include "stop_signal.h"
@@ -40,17 +39,12 @@ int StopSignal() { return gStopSignal.load(); }
 
 const StopRequest& SignalStopRequest() { return gStopRequest; }
 
-bool WaitOrStop(long long ms) {
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (StopRequested()) return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return false;
-        const DWORD step = static_cast<DWORD>(std::min<long long>(left, gWakeEvent ? 60000 : 20));
-        if (gWakeEvent) ::WaitForSingleObject(gWakeEvent, step);
-        else ::Sleep(step);
+void WaitForWakeUp(long long ms) {
+    if (gWakeEvent) {
+        ::WaitForSingleObject(gWakeEvent, static_cast<DWORD>(ms));
+        return;
     }
+    ::Sleep(static_cast<DWORD>(std::min<long long>(ms, 20)));
 }
 
 }  // namespace qv::cli
