@@ -80,7 +80,7 @@ int Run(const Options& options, const ProgramEnvironment& environment) {
     SystemClock clock;
     Session session({port, options.timeoutSeconds, configuration.errorLog, environment.files.traceLog, environment.locale},
                     std::make_unique<SystemSerialPort>(), clock);
-    CommandContext context{options, configuration, session};
+    CommandContext context{options, configuration, session, environment.ports};
     try {
         session.Connect();
         const int code = RunOnInstrument(context);

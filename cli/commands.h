@@ -9,6 +9,7 @@
 
 #include "configuration.h"
 #include "options.h"
+#include "platform/port_list.h"
 #include "session.h"
 
 namespace qv::cli {
@@ -17,6 +18,7 @@ struct CommandContext {
     const Options& options;
     const Configuration& configuration;
     Session& session;
+    PortLister& ports;  // where a USB instrument that went away is looked for
 };
 
 int RunIdentify(CommandContext& c);

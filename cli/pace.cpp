@@ -24,4 +24,6 @@ double Pace::NextDueSeconds() const {
     return std::chrono::duration<double>(std::max(next_, Steady::now()) - start_).count();
 }
 
+double Pace::ElapsedSeconds() const { return std::chrono::duration<double>(Steady::now() - start_).count(); }
+
 }  // namespace qv::cli

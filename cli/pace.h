@@ -14,6 +14,8 @@ public:
     bool WaitForNext();
     // Seconds from the first reading to the next one due.
     double NextDueSeconds() const;
+    // Seconds since the first reading.
+    double ElapsedSeconds() const;
 
 private:
     using Steady = std::chrono::steady_clock;

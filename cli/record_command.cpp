@@ -1,5 +1,8 @@
 // record: one line of measured values per interval, read by the same step as the
-// window's recording. A line reaches its file or pipe whole or not at all.
+// window's recording. A line reaches its file or pipe whole or not at all. An
+// instrument that goes away (unplugged, switched off) is waited for as the window
+// program waits for it: no line for the time it is away, and the recording goes
+// on after its return.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 
 #include "commands.h"
 #include "console/record_line.h"
+#include "driver/reconnect.h"
 #include "exit_codes.h"
 #include "pace.h"
 #include "platform/errors.h"
@@ -61,6 +65,23 @@ private:
     std::string path_;
 };
 
+// Waits until the instrument answers again, then takes it back under remote
+// control. False when a stop was asked for or the duration ran out first.
+bool AwaitReturn(CommandContext& c, TReconnect& reconnect, const Pace& pace) {
+    Session& session = c.session;
+    TSLDriver& driver = session.Driver();
+    Complain("Instrument disconnected - waiting for it on " + session.PortName() + "\n");
+    while (driver.LinkLost) {
+        if (c.options.durationSeconds && pace.ElapsedSeconds() >= *c.options.durationSeconds) return false;
+        if (WaitOrStop(TReconnect::kRetryMs / 5)) return false;
+        reconnect.Tick();
+    }
+    Complain("Instrument back on " + driver.PortName + "\n");
+    // It comes back under local control.
+    session.TakeRemoteControl();
+    return true;
+}
+
 }  // namespace
 
 int RunRecord(CommandContext& c) {
@@ -73,6 +94,8 @@ int RunRecord(CommandContext& c) {
     LineSink sink(c.options.outPath);
     if (c.options.csv && !sink.WriteHeader(CsvHeader(driver))) return kDone;
     Pace pace(c.options.intervalSeconds);
+    TReconnect reconnect(driver, session.Time(), &c.ports);
+    reconnect.Tick();  // notes the USB serial number of the port while it is there
     int lost = 0;
     for (;;) {
         const TDateTime now = session.Time().Now();
@@ -80,15 +103,19 @@ int RunRecord(CommandContext& c) {
         try {
             line = ReadRecordLine(driver, now, SignalStopRequest());
         } catch (const EConvertError& e) {
-            session.CheckLink();
-            throw Failure(kPortError, std::string("Unreadable reply from the instrument: ") + e.what());
+            if (!driver.LinkLost) session.CheckLink();
+            if (!driver.LinkLost) throw Failure(kPortError, std::string("Unreadable reply from the instrument: ") + e.what());
         }
         // A line of values the instrument did not send is not written, nor is one
         // that Ctrl+C cut short.
-        session.CheckLink();
-        if (!line) break;
+        if (driver.LinkLost) {
+            if (!AwaitReturn(c, reconnect, pace)) break;
+        } else {
+            session.CheckLink();
+            if (!line) break;
+        }
         try {
-            if (!sink.Write(c.options.csv ? CsvLine(*line, IsoDateTime(now)) : *line)) return kDone;
+            if (line && !sink.Write(c.options.csv ? CsvLine(*line, IsoDateTime(now)) : *line)) return kDone;
         } catch (const EInOutError& e) {
             Complain(std::string(e.what()) + "\n");
             ++lost;

@@ -208,5 +208,44 @@ TEST_F(CliRecordTest, LinesAreWholeOrAbsentWhenTheDiskFills) {
     }
 }
 
+// Unplugged in the middle of a recording: the program says so, writes nothing
+// while the instrument is away, finds it again, takes it back under remote
+// control and goes on.
+TEST_F(CliRecordTest, WaitsForAnUnpluggedInstrumentAndGoesOnWithoutALineForTheTimeAway) {
+    EmulatorProcess emu({"--model", "QVM-S", "--remote"});
+    auto child = cli.Start({"record", "--interval", "0.2", "--port", emu.LinkPath()});
+    ASSERT_TRUE(child->WaitForOutput([](const std::string& out) { return Lines(out).size() >= 2; }));
+
+    emu.Control("unplug");
+    ASSERT_TRUE(child->WaitForError([&](const std::string& err) {
+        return err.find("Instrument disconnected - waiting for it on " + emu.LinkPath() + "\n") != std::string::npos;
+    }));
+    std::size_t linesAway = 0;
+    const auto countLines = [&](const std::string& out) {
+        linesAway = Lines(out).size();
+        return false;
+    };
+    child->WaitForOutput(countLines, std::chrono::milliseconds(300));
+    const std::size_t linesAtLoss = linesAway;
+    child->WaitForOutput(countLines, std::chrono::milliseconds(1500));
+    EXPECT_EQ(linesAway, linesAtLoss) << "no line while the instrument is away";
+
+    emu.ClearReceived();
+    emu.Control("replug");
+    ASSERT_TRUE(child->WaitForError([&](const std::string& err) {
+        return err.find("Instrument back on " + emu.LinkPath() + "\n") != std::string::npos;
+    }));
+    ASSERT_TRUE(child->WaitForOutput([&](const std::string& out) { return Lines(out).size() >= linesAtLoss + 2; }));
+    child->Signal(SIGINT);
+    const CliResult r = child->Finish();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.out.back(), '\n') << "the last line is whole";
+    for (const std::string& line : Lines(r.out)) ExpectRecordLine(line, 1);
+    const auto sent = emu.ReceivedTexts();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "I") << "identified before anything else";
+    EXPECT_THAT(sent, Contains("MU")) << "taken back under remote control";
+}
+
 }  // namespace
 }  // namespace qv::test
