@@ -103,8 +103,11 @@ int RunRecord(CommandContext& c) {
         try {
             line = ReadRecordLine(driver, now, SignalStopRequest());
         } catch (const EConvertError& e) {
-            if (!driver.LinkLost) session.CheckLink();
-            if (!driver.LinkLost) throw Failure(kPortError, std::string("Unreadable reply from the instrument: ") + e.what());
+            // A reply cut off by the loss is no fault of the instrument's.
+            if (!driver.LinkLost) {
+                session.CheckLink();
+                throw Failure(kPortError, std::string("Unreadable reply from the instrument: ") + e.what());
+            }
         }
         // A line of values the instrument did not send is not written, nor is one
         // that Ctrl+C cut short.

@@ -220,15 +220,13 @@ TEST_F(CliRecordTest, WaitsForAnUnpluggedInstrumentAndGoesOnWithoutALineForTheTi
     ASSERT_TRUE(child->WaitForError([&](const std::string& err) {
         return err.find("Instrument disconnected - waiting for it on " + emu.LinkPath() + "\n") != std::string::npos;
     }));
-    std::size_t linesAway = 0;
-    const auto countLines = [&](const std::string& out) {
-        linesAway = Lines(out).size();
-        return false;
+    const auto collectFor = [&](std::chrono::milliseconds time) {
+        child->WaitForOutput([](const std::string&) { return false; }, time);
     };
-    child->WaitForOutput(countLines, std::chrono::milliseconds(300));
-    const std::size_t linesAtLoss = linesAway;
-    child->WaitForOutput(countLines, std::chrono::milliseconds(1500));
-    EXPECT_EQ(linesAway, linesAtLoss) << "no line while the instrument is away";
+    collectFor(std::chrono::milliseconds(300));
+    const std::size_t linesAtLoss = Lines(child->Out()).size();
+    collectFor(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Lines(child->Out()).size(), linesAtLoss) << "no line while the instrument is away";
 
     emu.ClearReceived();
     emu.Control("replug");

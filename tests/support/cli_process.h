@@ -64,19 +64,11 @@ public:
     // or the bound has passed.
     bool WaitForOutput(const std::function<bool(const std::string&)>& condition,
                        std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!condition(result_.out)) {
-            if (std::chrono::steady_clock::now() >= end || !Collect(100)) return condition(result_.out);
-        }
-        return true;
+        return WaitFor(result_.out, condition, bound);
     }
     bool WaitForError(const std::function<bool(const std::string&)>& condition,
                       std::chrono::milliseconds bound = std::chrono::seconds(20)) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!condition(result_.err)) {
-            if (std::chrono::steady_clock::now() >= end || !Collect(100)) return condition(result_.err);
-        }
-        return true;
+        return WaitFor(result_.err, condition, bound);
     }
 
     void Signal(int signal) {
@@ -104,6 +96,15 @@ public:
     const std::string& Err() const { return result_.err; }
 
 private:
+    bool WaitFor(const std::string& stream, const std::function<bool(const std::string&)>& condition,
+                 std::chrono::milliseconds bound) {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (!condition(stream)) {
+            if (std::chrono::steady_clock::now() >= end || !Collect(100)) return condition(stream);
+        }
+        return true;
+    }
+
     void Start(const std::vector<std::string>& args, const CliStartOptions& options) {
         int outPipe[2], errPipe[2], inPipe[2];
         if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 || ::pipe2(inPipe, O_CLOEXEC) != 0) {

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "console/MainUnit.h"
 #include "platform/fakes/fake_port_lister.h"
@@ -81,6 +83,28 @@ protected:
         };
     }
 
+    // A run that `stop` ends while SLD 1 shines: it ends without a box or a save
+    // dialog.
+    void RunStoppedWhileSld1Shines(std::function<void()> stop) {
+        RequestWhileSld1Shines(std::move(stop));
+        form.SelfTestRequested = true;
+        form.PollTick();
+
+        ASSERT_TRUE(requested);
+        EXPECT_THAT(dialogs.messages, IsEmpty());
+        EXPECT_THAT(dialogs.errors, IsEmpty());
+        EXPECT_THAT(dialogs.saveDialogs, IsEmpty());
+        EXPECT_TRUE(selfTest.TestFinished);
+    }
+
+    // What reached the instrument from SLD 1's switching on to the end.
+    std::vector<std::string> ReceivedFromSld1On() {
+        const auto received = emu.ReceivedTexts();
+        const auto on = std::find(received.begin(), received.end(), "UC1");
+        EXPECT_NE(on, received.end()) << "SLD 1 was switched on";
+        return std::vector<std::string>(on, received.end());
+    }
+
     EmulatorProcess emu{{"--model", "QVM-D", "--stabilise-ms", "300"}};
     TempDir dir;
     PosixSerialPort port;
@@ -146,23 +170,11 @@ TEST_F(SelfTestEmulatorTest, CloseBoxDuringTheRunIsRefusedWithOneNotice) {
 }
 
 TEST_F(SelfTestEmulatorTest, SignalDuringTheRunStopsItPutsTheInstrumentBackAndCloses) {
-    RequestWhileSld1Shines([&] { form.TerminationRequested(); });
-    form.SelfTestRequested = true;
-    form.PollTick();
-
-    ASSERT_TRUE(requested);
-    EXPECT_THAT(dialogs.messages, IsEmpty());
-    EXPECT_THAT(dialogs.errors, IsEmpty());
-    EXPECT_THAT(dialogs.saveDialogs, IsEmpty());
-    EXPECT_TRUE(selfTest.TestFinished);
+    ASSERT_NO_FATAL_FAILURE(RunStoppedWhileSld1Shines([&] { form.TerminationRequested(); }));
     EXPECT_THAT(selfTest.Report().Lines(), Not(Contains("All SLDs activated")));
     // The exchange in flight ("UT") ends the run: the putting back, then the
     // normal close hands the instrument back to local control once more.
-    const auto received = emu.ReceivedTexts();
-    const auto on = std::find(received.begin(), received.end(), "UC1");
-    ASSERT_NE(on, received.end());
-    EXPECT_THAT(std::vector<std::string>(on, received.end()),
-                ElementsAre("UC1", "UT", "UC?", "UC9", "UA4", "US?", "US1", "ML", "ML"));
+    EXPECT_THAT(ReceivedFromSld1On(), ElementsAre("UC1", "UT", "UC?", "UC9", "UA4", "US?", "US1", "ML", "ML"));
     EXPECT_EQ(form.Driver->PortHandle, -1) << "the port is given back";
     EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_TRUE(IniFile((dir.path / "quorvantidel.ini").string()).ValueExists("MainForm", "Top"))
@@ -171,24 +183,12 @@ TEST_F(SelfTestEmulatorTest, SignalDuringTheRunStopsItPutsTheInstrumentBackAndCl
 }
 
 TEST_F(SelfTestEmulatorTest, CancelStopsTheRunAndLeavesTheInstrumentAsFoundWhileTheProgramGoesOn) {
-    RequestWhileSld1Shines([&] { selfTest.CancelButton->click(); });
-    form.SelfTestRequested = true;
-    form.PollTick();
-
-    ASSERT_TRUE(requested);
-    EXPECT_THAT(dialogs.messages, IsEmpty());
-    EXPECT_THAT(dialogs.errors, IsEmpty());
-    EXPECT_THAT(dialogs.saveDialogs, IsEmpty());
-    EXPECT_TRUE(selfTest.TestFinished);
+    ASSERT_NO_FATAL_FAILURE(RunStoppedWhileSld1Shines([&] { selfTest.CancelButton->click(); }));
     const auto& lines = selfTest.Report().Lines();
     EXPECT_THAT(lines, Not(Contains("All SLDs activated")));
     EXPECT_EQ(lines.back(), TSelfTestForm::kCancelledText);
     // The exchange in flight ("UT") ends the run; the putting back follows.
-    const auto received = emu.ReceivedTexts();
-    const auto on = std::find(received.begin(), received.end(), "UC1");
-    ASSERT_NE(on, received.end());
-    EXPECT_THAT(std::vector<std::string>(on, received.end()),
-                ElementsAre("UC1", "UT", "UC?", "UC9", "UA4", "US?", "US1", "ML"));
+    EXPECT_THAT(ReceivedFromSld1On(), ElementsAre("UC1", "UT", "UC?", "UC9", "UA4", "US?", "US1", "ML"));
     // Cancel ends the run, not the program.
     EXPECT_FALSE(form.CloseHeld);
     EXPECT_NE(form.Driver->PortHandle, -1);

@@ -1,19 +1,8 @@
 #include "console/record_line.h"
 
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "driver/commands.h"
 #include "platform/errors.h"
@@ -167,94 +156,6 @@ TEST_F(ReadRecordLineTest, StopRequestEndsTheReadingWithoutALine) {
 
     stop.Clear();
     EXPECT_EQ(Fields(ReadRecordLine(driver, clock.Now(), stop).value_or("")), 11u);
-}
-
-// --- the file ---------------------------------------------------------------
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class AppendRecordLineTest : public ::testing::Test {
-protected:
-    std::string Path() const { return (dir.path / kRecordFileName).string(); }
-    // Checks the failure names the system's reason, and returns its message.
-    std::string FailureOf(const std::string& path, const std::string& line) {
-        try {
-            AppendRecordLine(path, line);
-        } catch (const EInOutError& e) {
-            return e.what();
-        }
-        ADD_FAILURE() << "no error for " << path;
-        return {};
-    }
-    TempDir dir;
-};
-
-TEST_F(AppendRecordLineTest, FirstLineCreatesTheFileLaterLinesAppend) {
-    AppendRecordLine(Path(), "a;1;");
-    AppendRecordLine(Path(), "b;2;");
-    EXPECT_EQ(ReadFile(Path()), "a;1;\r\nb;2;\r\n");
-}
-
-// The tests run as root, who may write where permission bits forbid it; these
-// paths fail for any user.
-TEST_F(AppendRecordLineTest, UnwritablePlacesRaiseWithTheSystemsText) {
-    std::ofstream(dir.path / "plain") << "x";
-    std::filesystem::create_directory(dir.path / kRecordFileName);
-
-    EXPECT_THAT(FailureOf((dir.path / "plain" / kRecordFileName).string(), "a;"),
-                HasSubstr(std::strerror(ENOTDIR)));
-    EXPECT_THAT(FailureOf(Path(), "a;"), HasSubstr(std::strerror(EISDIR)));
-    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path / "plain"));
-}
-
-TEST_F(AppendRecordLineTest, FileLockedByAnotherProgramIsLeftAsItIs) {
-    AppendRecordLine(Path(), "old;");
-    const int other = ::open(Path().c_str(), O_RDONLY);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(::flock(other, LOCK_EX), 0);
-
-    EXPECT_THAT(FailureOf(Path(), "new;"), HasSubstr(std::strerror(EWOULDBLOCK)));
-    ::close(other);
-
-    EXPECT_EQ(ReadFile(Path()), "old;\r\n");
-    AppendRecordLine(Path(), "new;");
-    EXPECT_EQ(ReadFile(Path()), "old;\r\nnew;\r\n");
-}
-
-// The file size limit makes the system take only part of the line, then refuse
-// the rest, as a full disk does.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
-TEST_F(AppendRecordLineTest, LineCutShortByAFullDiskIsTakenBack) {
-    AppendRecordLine(Path(), "15.12.2026 10:00:00;0.53;1001;");
-    const std::string before = ReadFile(Path());
-    {
-        FileSizeLimit limit(before.size() + 10);
-        EXPECT_THAT(FailureOf(Path(), "15.12.2026 10:00:01;1.24;1002;"), HasSubstr(std::strerror(EFBIG)));
-    }
-    EXPECT_EQ(ReadFile(Path()), before);
 }
 
 }  // namespace

@@ -158,38 +158,40 @@ TEST_F(SerialLinkTest, GetLineReportsAStatusFailureInTheLog) {
     EXPECT_NE(Log().find(" GetLineErr Input/output error; 8 !EOL"), std::string::npos);
 }
 
-TEST_F(SerialLinkTest, CloseReturnsToLocalRestoresAndCloses) {
+// Close hands the instrument back to local control first; Release leaves it
+// under remote control. Both give the port back as they found it.
+struct ClosingCase {
+    const char* name;
+    void (TSLDriver::*close)();
+    const char* written;
+    std::vector<int> sleeps;
+};
+
+class ClosingTest : public SerialLinkTest, public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(ClosingTest, RestoresThePortsSettingsAndClosesIt) {
+    const ClosingCase& c = GetParam();
     OpenIdentified();
     driver.ErrorLogEnabled = true;
-    driver.Close();
-    EXPECT_EQ(port.Written(), "ML\r\n");
-    EXPECT_THAT(clock.Sleeps(), ElementsAre(10));
+    (driver.*c.close)();
+    EXPECT_EQ(port.Written(), c.written);
+    EXPECT_EQ(clock.Sleeps(), c.sleeps);
     const auto& calls = port.Calls();
     const std::vector<std::string> tail(calls.end() - 4, calls.end());
     EXPECT_THAT(tail, ElementsAre("DropDtr", "DropRts", "ApplySettings original", "Close"));
     EXPECT_TRUE(port.SettingsRestored());
     EXPECT_EQ(driver.PortHandle, -1);
     EXPECT_FALSE(driver.DeviceValid);
-    EXPECT_TRUE(driver.RemoteMode);  // left as it was
+    EXPECT_TRUE(driver.RemoteMode);  // the model keeps what it last knew
     const std::string log = Log();
     EXPECT_LT(log.find("Close_berin"), log.find("Close_End"));
 }
 
-TEST_F(SerialLinkTest, ReleaseRestoresAndClosesButLeavesTheControlModeAlone) {
-    OpenIdentified();
-    driver.ErrorLogEnabled = true;
-    driver.Release();
-    EXPECT_EQ(port.Written(), "") << "no ML: the instrument stays under remote control";
-    EXPECT_TRUE(clock.Sleeps().empty());
-    const auto& calls = port.Calls();
-    const std::vector<std::string> tail(calls.end() - 4, calls.end());
-    EXPECT_THAT(tail, ElementsAre("DropDtr", "DropRts", "ApplySettings original", "Close"));
-    EXPECT_TRUE(port.SettingsRestored());
-    EXPECT_EQ(driver.PortHandle, -1);
-    EXPECT_FALSE(driver.DeviceValid);
-    const std::string log = Log();
-    EXPECT_LT(log.find("Close_berin"), log.find("Close_End"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ClosingTest,
+    ::testing::Values(ClosingCase{"CloseReturnsToLocal", &TSLDriver::Close, "ML\r\n", {10}},
+                      ClosingCase{"ReleaseLeavesTheControlModeAlone", &TSLDriver::Release, "", {}}),
+    [](const ::testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SerialLinkTest, CloseWithoutPortOnlyLogsAndClearsDeviceValid) {
     driver.ErrorLogEnabled = true;
