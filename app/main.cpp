@@ -8,7 +8,7 @@
 #include "console/program_windows.h"
 #include "shared_ui/qt_dialogs.h"
 #include "shared_ui/qt_host.h"
-#include "shared_ui/system_locale.h"
+#include "system_locale/system_locale.h"
 #include "platform/clock.h"
 #include "platform/system_serial_port.h"
 #include "portlist/system_port_lister.h"

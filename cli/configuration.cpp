@@ -1,6 +1,6 @@
 #include "configuration.h"
 
-#include "shared_ui/config_keys.h"
+#include "config/config_keys.h"
 #include "platform/ini_file.h"
 
 namespace qv::cli {

@@ -4,7 +4,7 @@
 #include <QLocale>
 
 #include "cli.h"
-#include "shared_ui/system_locale.h"
+#include "system_locale/system_locale.h"
 #include "portlist/system_port_lister.h"
 #include "stop_signal.h"
 

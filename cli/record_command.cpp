@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "commands.h"
-#include "console/record_line.h"
+#include "recording/record_line.h"
 #include "driver/reconnect.h"
 #include "exit_codes.h"
 #include "pace.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/record_line.h"
+#include "recording/record_line.h"
 
 namespace qv::cli {
 

@@ -40,14 +40,14 @@ int RunSend(CommandContext& c) {
     // typed where a shell history or a process list would keep it.
     if (command == "MS") command = cmd::Service(c.configuration.serviceCode);
     const std::string reply = c.session.Query(command);
-    if (reply.empty()) throw Failure(kNoAnswer, "No answer to " + MaskedCommand(command));
+    if (reply.empty()) throw Failure(kNoAnswer, "No answer to " + cmd::MaskServiceCode(command));
     Print(Printable(reply) + "\n");
     if (reply.find('\n') == std::string::npos) {
-        Complain("The reply to " + MaskedCommand(command) + " ended without a line end\n");
+        Complain("The reply to " + cmd::MaskServiceCode(command) + " ended without a line end\n");
         return kNoAnswer;
     }
     if (Refusal(reply)) {
-        Complain("The instrument refused " + MaskedCommand(command) + "\n");
+        Complain("The instrument refused " + cmd::MaskServiceCode(command) + "\n");
         return kRefused;
     }
     return kDone;

@@ -16,11 +16,6 @@ bool StartsWith(const std::string& text, const std::string& prefix) { return tex
 
 }  // namespace
 
-std::string MaskedCommand(const std::string& command) {
-    if (!StartsWith(command, "MS")) return command;
-    return "MS" + std::string(command.size() - 2, '*');
-}
-
 Session::Session(const SessionSettings& settings, std::unique_ptr<SerialPort> port, Clock& clock)
     : settings_(settings),
       port_(nullptr),
@@ -82,7 +77,7 @@ void Session::Request(const std::string& command) {
         driver_.Request(command);
     } catch (const EConvertError& e) {
         CheckLink();
-        throw Failure(kPortError, "Unreadable reply from the instrument to " + MaskedCommand(command) + ": " + e.what());
+        throw Failure(kPortError, "Unreadable reply from the instrument to " + cmd::MaskServiceCode(command) + ": " + e.what());
     }
     CheckLink();
 }

@@ -89,7 +89,4 @@ private:
     bool finished_ = false;
 };
 
-// The command text for messages: a service access code is masked.
-std::string MaskedCommand(const std::string& command);
-
 }  // namespace qv::cli

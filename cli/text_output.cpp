@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "selftest/cp1251.h"
+#include "platform/cp1251.h"
 
 namespace qv::cli {
 

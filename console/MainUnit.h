@@ -14,7 +14,7 @@
 #include "driver/uSLDriverUnit.h"
 #include "platform/stop_request.h"
 #include "plot/plot_data.h"
-#include "recording_pace.h"
+#include "recording/recording_pace.h"
 
 class QCheckBox;
 class QLabel;

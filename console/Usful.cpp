@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include "shared_ui/config_keys.h"
+#include "config/config_keys.h"
 #include "platform/ini_file.h"
 
 namespace qv {

@@ -14,10 +14,11 @@
 #include <QTimer>
 
 #include "Usful.h"
-#include "shared_ui/config_keys.h"
+#include "config/config_keys.h"
 #include "shared_ui/designed_fonts.h"
 #include "shared_ui/guarded.h"
 #include "shared_ui/make_control.h"
+#include "shared_ui/qt_dialogs.h"
 #include "platform/ini_file.h"
 #include "shared_ui/radio_group.h"
 #include "selftest/SelfTestUnit.h"
@@ -418,8 +419,7 @@ void TMainForm::AbandonStartup() {
     startupAbandoned_ = true;
     Timer1->stop();
     if (SettingsForm) SettingsForm->Dismiss();
-    while (QWidget* box = QApplication::activeModalWidget())
-        if (!box->close()) break;
+    CloseOpenBoxes();
 }
 
 int TMainForm::Tag(const QPushButton* button) { return button ? button->property("Tag").toInt() : 0; }

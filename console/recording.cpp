@@ -14,7 +14,7 @@
 #include "shared_ui/guarded.h"
 #include "platform/formatting.h"
 #include "plot/plot_feed.h"
-#include "record_line.h"
+#include "recording/record_line.h"
 
 namespace qv {
 

@@ -29,6 +29,15 @@ inline std::string Remote(const std::string& modelName) {
     return modelName.size() >= 4 && modelName[3] == 'D' ? RemoteComputer() : RemoteUsb();
 }
 inline std::string Service(const std::string& accessCode) { return "MS" + accessCode; }
+// The service access code is a password: wherever a command line is logged or
+// shown, the code's characters (up to a line end) are stars.
+inline std::string MaskServiceCode(const std::string& line) {
+    if (line.size() < 2 || line[0] != 'M' || line[1] != 'S') return line;
+    std::string masked = line;
+    const auto end = masked.find_first_of("\r\n");
+    for (std::size_t i = 2; i < (end == std::string::npos ? masked.size() : end); ++i) masked[i] = '*';
+    return masked;
+}
 inline std::string ModeQuery() { return "M?"; }
 inline std::string OpticalUnit() { return "UO"; }
 // The optical unit configuration: the flags byte, the wavelength divided by 10 and

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "commands.h"
 #include "platform/datetime.h"
 #include "uSLDriverUnit.h"
 
@@ -23,14 +24,6 @@ int SimulatedChannelCount(const std::string& name) {
     return c >= '1' && c <= '4' ? c - '0' : 1;
 }
 
-// The service access code is a password: its record in the trace log is masked.
-std::string MaskServiceCode(const std::string& line) {
-    if (line.size() < 2 || line[0] != 'M' || line[1] != 'S') return line;
-    std::string masked = line;
-    const auto end = masked.find_first_of("\r\n");
-    for (std::size_t i = 2; i < (end == std::string::npos ? masked.size() : end); ++i) masked[i] = '*';
-    return masked;
-}
 // The system's text says what went wrong; the port adds the cause and the remedy
 // below it, so the message still starts as it always has.
 std::string OpenFailureMessage(const std::string& name, const SerialPort& port) {
@@ -114,7 +107,7 @@ void TSLDriver::SendLine(const std::string& Line) {
     if (Simulated || PortHandle == -1) return;
     if (!RemoteMode) GetLine();  // whatever the instrument sent unasked is thrown away
     const std::string bytes = Line + "\r\n";
-    WriteLog("SendLine " + MaskServiceCode(bytes));
+    WriteLog("SendLine " + cmd::MaskServiceCode(bytes));
     if (port_.Write(bytes, WriteTimeoutMs(bytes.size()))) return;
     WriteLog(port_.LastErrorText());
     if (port_.HungUp()) LoseDevice();

@@ -6,14 +6,10 @@
 
 namespace qv {
 
-namespace {
-
 const TChannelParametr& MonitorRow(int row) {
     static const TSLDChannel kTables;
     return kTables.MonitorTable.at(static_cast<std::size_t>(std::clamp(row, 1, 8)));
 }
-
-}  // namespace
 
 std::string SeriesName(const SeriesKey& key) {
     switch (key.quantity) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/uSLDriverUnit.h"
 #include "platform/datetime.h"
 #include "time_series.h"
 
@@ -28,6 +29,9 @@ inline constexpr SeriesKey kOutputPowerKey{PlotQuantity::OutputPower};
 inline constexpr SeriesKey kTemperatureKey{PlotQuantity::Temperature};
 inline SeriesKey MonitorKey(int sld, int row) { return {PlotQuantity::Monitor, sld, row}; }
 
+// Name, units and format of monitor row 1..8 as every SLD has it; a row out of
+// range gives the nearest one.
+const TChannelParametr& MonitorRow(int row);
 // "Output power", "Temperature", or "SLD 2 T_REAL".
 std::string SeriesName(const SeriesKey& key);
 // "mW", "C", or the monitor row's units ("Ohm").

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "console/record_line.h"
+#include "recording/record_line.h"
 #include "platform/errors.h"
 #include "record_time.h"
 

@@ -17,7 +17,8 @@
 
 #include "shared_ui/designed_fonts.h"
 #include "shared_ui/guarded.h"
-#include "cp1251.h"
+#include "shared_ui/qt_dialogs.h"
+#include "platform/cp1251.h"
 #include "rtf_writer.h"
 #include "self_test_sequence.h"
 
@@ -190,9 +191,7 @@ void TSelfTestForm::RequestStop() {
     stop_.Request();
     // A box open during the run (a notice, the error box, the save dialog) holds
     // the run up until it is answered: the stop answers it as Escape would.
-    while (QWidget* box = QApplication::activeModalWidget()) {
-        if (!box->close()) break;
-    }
+    CloseOpenBoxes();
 }
 
 void TSelfTestForm::SaveReport() {

@@ -9,7 +9,7 @@
 
 #include <utility>
 
-#include "shared_ui/config_keys.h"
+#include "config/config_keys.h"
 #include "shared_ui/designed_fonts.h"
 #include "shared_ui/guarded.h"
 #include "driver/uSLDriverUnit.h"

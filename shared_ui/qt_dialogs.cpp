@@ -16,6 +16,11 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
+void CloseOpenBoxes() {
+    while (QWidget* box = QApplication::activeModalWidget())
+        if (!box->close()) break;
+}
+
 void QtDialogs::ShowMessage(const std::string& text) { QMessageBox::information(Owner(), Title(), Q(text)); }
 
 void QtDialogs::ShowError(const std::string& text) { QMessageBox::critical(Owner(), Title(), Q(text)); }

@@ -16,6 +16,11 @@ public:
     std::string OpenFileName(const std::string& filter, const std::string& folder) override;
 };
 
+// Closes every modal box and dialog that is open, the newest first, as Escape
+// would: a run that waits on one of them (a notice, the save dialog) goes on.
+// Stops at a box that refuses to close.
+void CloseOpenBoxes();
+
 // "name|pattern|name|pattern" as a file dialog filter: "name (pattern);;name (pattern)".
 std::string FileDialogFilter(const std::string& filter);
 

@@ -18,7 +18,7 @@
 #include <stdexcept>
 
 #include "shared_ui/guarded.h"
-#include "console/record_line.h"
+#include "recording/record_line.h"
 #include "driver/uSLDriverUnit.h"
 #include "plot/csv_export.h"
 #include "platform/errors.h"
@@ -49,11 +49,6 @@ constexpr SpanChoice kSpans[] = {
 constexpr int kDefaultParameter = 1;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-const TChannelParametr& MonitorRow(int row) {
-    static const TSLDChannel kTables;
-    return kTables.MonitorTable.at(static_cast<std::size_t>(row));
-}
 
 template <typename T>
 T* Named(T* control, const char* name) {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "console/record_line.h"
+#include "recording/record_line.h"
 #include "platform/errors.h"
 #include "support/temp_dir.h"
 

@@ -12,7 +12,7 @@
 #include <regex>
 
 #include "console/MainUnit.h"
-#include "shared_ui/system_locale.h"
+#include "system_locale/system_locale.h"
 #include "platform/fakes/fake_port_lister.h"
 #include "platform/fakes/recording_host.h"
 #include "platform/posix_serial_port.h"

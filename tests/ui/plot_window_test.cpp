@@ -18,7 +18,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/record_line.h"
+#include "recording/record_line.h"
 #include "driver/commands.h"
 #include "plot/ui/PlotUnit.h"
 #include "support/main_form_fixture.h"

@@ -18,7 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "console/record_line.h"
+#include "recording/record_line.h"
 #include "platform/formatting.h"
 #include "platform/ini_file.h"
 #include "platform/posix_serial_port.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "shared_ui/qt_dialogs.h"
-#include "shared_ui/system_locale.h"
+#include "system_locale/system_locale.h"
 
 namespace qv {
 namespace {

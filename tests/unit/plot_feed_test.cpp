@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/record_line.h"
+#include "recording/record_line.h"
 #include "driver/commands.h"
 #include "platform/errors.h"
 #include "plot/csv_export.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "console/record_line.h"
+#include "recording/record_line.h"
 #include "driver/commands.h"
 #include "platform/errors.h"
 #include "plot/record_time.h"

@@ -1,4 +1,4 @@
-#include "console/record_line.h"
+#include "recording/record_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/recording_pace.h"
+#include "recording/recording_pace.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "recording_pace.h"
+#include "recording/recording_pace.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 
 #include "platform/errors.h"
 #include "platform/win32_error_text.h"
-#include "record_line.h"
+#include "recording/record_line.h"
 
 namespace qv {
 

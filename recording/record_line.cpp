@@ -1,4 +1,4 @@
-#include "record_line.h"
+#include "recording/record_line.h"
 
 #include <algorithm>
 #include <array>

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/errors.h"
-#include "record_line.h"
+#include "recording/record_line.h"
 
 namespace qv {
 

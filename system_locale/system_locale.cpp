@@ -1,4 +1,4 @@
-#include "system_locale.h"
+#include "system_locale/system_locale.h"
 
 namespace qv {
 
