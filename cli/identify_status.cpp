@@ -13,6 +13,8 @@ namespace {
 
 // The queries behind one status: switches, channel states with the interlock,
 // temperature and output power, and the attenuation where there is an attenuator.
+// Each value must be answered to its own query: a front panel can take remote
+// control away (the REMOTE CONTROL switch), and the instrument then refuses them.
 void ReadState(Session& session) {
     session.Request(cmd::StatusQuery());
     session.Request(cmd::ChannelStates());
@@ -46,10 +48,6 @@ int RunStatus(CommandContext& c) {
     Pace pace(c.options.watchSeconds.value_or(1));
     for (bool first = true;; first = false) {
         ReadState(session);
-        // A front panel can take remote control away (the REMOTE CONTROL switch):
-        // the instrument then refuses the queries and the values are stale.
-        if (!session.Driver().RemoteMode)
-            throw Failure(kRefused, "The instrument left remote control; its state cannot be read");
         PrintStatus(c, foundMode, first);
         if (!c.options.watchSeconds) return kDone;
         if (pace.WaitForNext()) return kDone;

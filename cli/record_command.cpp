@@ -2,13 +2,17 @@
 // window's recording. A line reaches its file or pipe whole or not at all. An
 // instrument that goes away (unplugged, switched off) is waited for as the window
 // program waits for it: no line for the time it is away, and the recording goes
-// on after its return.
+// on after its return. One that does not answer the queries (put under local
+// control at its front panel or by another program) pauses the recording until
+// it answers again, for no longer than --timeout.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
+#include <sstream>
 
 #include "commands.h"
 #include "recording/record_line.h"
@@ -82,6 +86,41 @@ bool AwaitReturn(CommandContext& c, TReconnect& reconnect, const Pace& pace) {
     return true;
 }
 
+// Steps that give no line because the instrument does not answer their queries.
+// The pause is told once on standard error and its end once; one that lasts
+// longer than the timeout ends the recording.
+class Pause {
+public:
+    explicit Pause(double timeoutSeconds) : timeoutSeconds_(timeoutSeconds) {}
+
+    // Raises Failure, with the exit status of the last step's reason, once no
+    // line has come for longer than the timeout.
+    void StepUnanswered(const RecordReading& reading) {
+        const std::string reason = reading.Reason();
+        if (!since_) {
+            since_ = Steady::now();
+            Complain("Recording paused: " + reason + "; lines go on when it answers again\n");
+        }
+        if (std::chrono::duration<double>(Steady::now() - *since_).count() < timeoutSeconds_) return;
+        std::ostringstream text;
+        text << "No line for " << timeoutSeconds_ << " s: " << reason;
+        throw Failure(ExitCodeFor(reading.reply.outcome), text.str());
+    }
+
+    void LineRead() {
+        if (since_) Complain("Recording goes on\n");
+        since_.reset();
+    }
+
+    // The instrument went away: what it did before says nothing about its return.
+    void Forget() { since_.reset(); }
+
+private:
+    using Steady = std::chrono::steady_clock;
+    double timeoutSeconds_;
+    std::optional<Steady::time_point> since_;
+};
+
 }  // namespace
 
 int RunRecord(CommandContext& c) {
@@ -96,29 +135,27 @@ int RunRecord(CommandContext& c) {
     Pace pace(c.options.intervalSeconds);
     TReconnect reconnect(driver, session.Time(), &c.ports);
     reconnect.Tick();  // notes the USB serial number of the port while it is there
+    Pause pause(c.options.timeoutSeconds);
     int lost = 0;
     for (;;) {
         const TDateTime now = session.Time().Now();
-        std::optional<std::string> line;
-        try {
-            line = ReadRecordLine(driver, now, SignalStopRequest());
-        } catch (const EConvertError& e) {
-            // A reply cut off by the loss is no fault of the instrument's.
-            if (!driver.LinkLost) {
-                session.CheckLink();
-                throw Failure(kPortError, std::string("Unreadable reply from the instrument: ") + e.what());
-            }
-        }
+        const RecordReading reading = ReadRecordLine(driver, now, SignalStopRequest());
         // A line of values the instrument did not send is not written, nor is one
         // that Ctrl+C cut short.
         if (driver.LinkLost) {
+            pause.Forget();
             if (!AwaitReturn(c, reconnect, pace)) break;
         } else {
-            session.CheckLink();
-            if (!line) break;
+            session.CheckPort();
+            if (reading.stopped) break;
+            if (reading.line)
+                pause.LineRead();
+            else
+                pause.StepUnanswered(reading);
         }
         try {
-            if (line && !sink.Write(c.options.csv ? CsvLine(*line, IsoDateTime(now)) : *line)) return kDone;
+            if (reading.line && !sink.Write(c.options.csv ? CsvLine(*reading.line, IsoDateTime(now)) : *reading.line))
+                return kDone;
         } catch (const EInOutError& e) {
             Complain(std::string(e.what()) + "\n");
             ++lost;

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <cctype>
 #include <chrono>
 
 #include "driver/commands.h"
@@ -15,6 +16,18 @@ constexpr char kUnsupportedPrefix[] = "Unsupported device";
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 }  // namespace
+
+int ExitCodeFor(ReplyOutcome outcome) {
+    switch (outcome) {
+    case ReplyOutcome::Answered: return kDone;
+    case ReplyOutcome::Refused: return kRefused;
+    case ReplyOutcome::Other:
+    case ReplyOutcome::Missing: return kNoAnswer;
+    case ReplyOutcome::Unreadable:
+    case ReplyOutcome::Lost: return kPortError;
+    }
+    return kPortError;
+}
 
 Session::Session(const SessionSettings& settings, std::unique_ptr<SerialPort> port, Clock& clock)
     : settings_(settings),
@@ -73,13 +86,14 @@ void Session::TakeRemoteControl(bool handBack) {
 }
 
 void Session::Request(const std::string& command) {
-    try {
-        driver_.Request(command);
-    } catch (const EConvertError& e) {
-        CheckLink();
-        throw Failure(kPortError, "Unreadable reply from the instrument to " + cmd::MaskServiceCode(command) + ": " + e.what());
-    }
-    CheckLink();
+    const CheckedReply reply = CheckedRequest(driver_, command);
+    CheckPort();
+    if (reply.Answered()) return;
+    if (reply.outcome == ReplyOutcome::Missing)
+        throw Failure(kNoAnswer, "No answer from the instrument on " + settings_.portName + " to " + cmd::MaskServiceCode(command));
+    std::string why = UnreadReason(cmd::MaskServiceCode(command), reply);
+    why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    throw Failure(ExitCodeFor(reply.outcome), why);
 }
 
 std::string Session::Query(const std::string& command) {
@@ -89,8 +103,12 @@ std::string Session::Query(const std::string& command) {
 }
 
 void Session::CheckLink() {
-    if (port_->Failed() || driver_.LinkLost) FailOnLink();
+    CheckPort();
     if (!driver_.DeviceValid) throw Failure(kNoAnswer, "No answer from the instrument on " + settings_.portName);
+}
+
+void Session::CheckPort() {
+    if (port_->Failed() || driver_.LinkLost) FailOnLink();
 }
 
 void Session::FailOnLink() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/checked_request.h"
 #include "driver/uSLDriverUnit.h"
 #include "platform/clock.h"
 #include "watched_port.h"
@@ -57,13 +58,17 @@ public:
     // The instrument is to stay in the mode it is in now.
     void KeepMode() { handBack_ = false; }
 
-    // Sends the command and decodes its reply. Raises Failure when the port has
-    // failed (3), no reply came (4) or the reply cannot be read (3).
+    // Sends the command and decodes its reply, by the rule every reading keeps
+    // (CheckedRequest). Raises Failure when the port has failed (3), the
+    // instrument refused the command (1), no reply or another command's came (4),
+    // or the reply cannot be read (3).
     void Request(const std::string& command);
     // Sends the command and returns the reply as it came, without decoding it.
     std::string Query(const std::string& command);
     // Raises Failure when the link has failed or the instrument went silent.
     void CheckLink();
+    // Raises Failure when the link has failed.
+    void CheckPort();
 
     // Hands the instrument back to local control if the session took it from
     // there, and gives the port back. Errors on the way are swallowed: the
@@ -88,5 +93,8 @@ private:
     bool handBack_ = false;
     bool finished_ = false;
 };
+
+// The exit status for a reply that did not answer its command.
+int ExitCodeFor(ReplyOutcome outcome);
 
 }  // namespace qv::cli

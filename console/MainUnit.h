@@ -112,6 +112,9 @@ public:
     void Timer3Timer();
     // The interval achieved beside Edit1, while the steps come later than it asks.
     void ShowAchievedInterval();
+    // The notice in the same place while the steps give no line because the
+    // instrument does not answer their queries; an empty text takes it away.
+    void ShowRecordingPaused(const std::string& text, const std::string& reason);
 
     // --- plot over time (session_plot.cpp) ---
     // Opens the plot window: the "Plot" button below the buttons and Ctrl+P.
@@ -182,6 +185,7 @@ public:
     QLabel* Label16 = nullptr;
     QLineEdit* Edit1 = nullptr;
     QLabel* AchievedIntervalLabel = nullptr;
+    QLabel* RecordingPausedLabel = nullptr;
     QLabel* LinkStateLabel = nullptr;  // says the instrument is away and awaited
     QFrame* Panel2 = nullptr;
     QPushButton* BitBtn1 = nullptr;

@@ -148,6 +148,8 @@ void TMainForm::CreateControls() {
     CheckBox1 = Make<QCheckBox>(Panel3, "CheckBox1", QRect(16, 222, 200, 17), QStringLiteral("Write active parameter to file"));
     Label16 = MakeLabel(Panel3, "Label16", QRect(240, 222, 60, 17), QStringLiteral("Interval, s"));
     Edit1 = Make<QLineEdit>(Panel3, "Edit1", QRect(304, 220, 57, 21), QStringLiteral("1"));
+    RecordingPausedLabel = MakeLabel(Panel3, "RecordingPausedLabel", QRect(368, 222, 263, 17), QString());
+    RecordingPausedLabel->hide();
 
     Panel2 = MakePanel(ServicePanel, "Panel2", QRect(639, 0, 135, 261));
     BitBtn1 = MakeButton(Panel2, "BitBtn1", QRect(23, 16, 89, 25), QStringLiteral("Serial"));

@@ -64,8 +64,8 @@ void AbandonOutstandingReply(TMainForm& form) {
     form.ReplyWaitTicks = 0;
 }
 
-// Nothing when the device is lost or a close request stopped the reading.
-std::optional<std::string> ReadOneLine(TMainForm& form) {
+// Nothing read when the device is lost or does not answer its identification.
+std::optional<RecordReading> ReadOneLine(TMainForm& form) {
     TimerPause pause(*form.Timer1);
     if (form.AwaitingReply) AbandonOutstandingReply(form);
     if (!form.Driver->DeviceValid) return std::nullopt;
@@ -74,15 +74,43 @@ std::optional<std::string> ReadOneLine(TMainForm& form) {
     const TDateTime time = form.Context.clock.Now();
     form.StepPace.StepStarted(time);
     form.ShowAchievedInterval();
-    std::optional<std::string> line = ReadRecordLine(*form.Driver, time, form.RecordingStop);
+    RecordReading reading = ReadRecordLine(*form.Driver, time, form.RecordingStop);
     // The values are the instrument's even when the file refuses them.
-    if (line) PlotRecordStep(form.Plot, *form.Driver, time);
-    return line;
+    if (reading.line) PlotRecordStep(form.Plot, *form.Driver, time);
+    return reading;
+}
+
+// What the notice beside the interval says while the steps give no line.
+std::string PauseText(const CheckedReply& reply) {
+    switch (reply.outcome) {
+    case ReplyOutcome::Refused:
+        return !reply.reply.empty() && reply.reply[0] == '!' ? "Recording paused: not under remote control"
+                                                             : "Recording paused: queries refused";
+    case ReplyOutcome::Missing: return "Recording paused: no reply";
+    default: return "Recording paused: no valid reply";
+    }
+}
+
+// The step's outcome shown beside the interval: a notice while the instrument
+// does not answer, gone once a line is read. A lost instrument has its own line
+// in the window.
+void ShowPause(TMainForm& form, const std::optional<RecordReading>& reading) {
+    if (!reading) {
+        if (form.Driver->LinkLost)
+            form.ShowRecordingPaused(std::string(), std::string());
+        else
+            form.ShowRecordingPaused("Recording paused: no reply", "the instrument does not answer its identification");
+    } else if (reading->line) {
+        form.ShowRecordingPaused(std::string(), std::string());
+    } else if (reading->Unanswered()) {
+        form.ShowRecordingPaused(PauseText(reading->reply), reading->Reason());
+    }
 }
 
 void RecordOneLine(TMainForm& form) {
-    if (const std::optional<std::string> line = ReadOneLine(form))
-        AppendRecordLine(form.Context.files.recordFile, *line);
+    const std::optional<RecordReading> reading = ReadOneLine(form);
+    ShowPause(form, reading);
+    if (reading && reading->line) AppendRecordLine(form.Context.files.recordFile, *reading->line);
 }
 
 }  // namespace
@@ -105,13 +133,25 @@ void TMainForm::CheckBox1Click() {
     ApplyRecordingTimer(*this);
     Edit1->setEnabled(!CheckBox1->isChecked());
     StepPace.Reset();
-    ShowAchievedInterval();
+    ShowRecordingPaused(std::string(), std::string());
 }
 
 void TMainForm::ShowAchievedInterval() {
     const std::string text = StepPace.Text(Timer3->interval(), Context.locale);
     AchievedIntervalLabel->setText(QString::fromStdString(text));
-    AchievedIntervalLabel->setVisible(CheckBox1->isChecked() && !text.empty());
+    // The pause notice takes its place: no interval is achieved while no line is.
+    AchievedIntervalLabel->setVisible(CheckBox1->isChecked() && !text.empty() && RecordingPausedLabel->isHidden());
+}
+
+void TMainForm::ShowRecordingPaused(const std::string& text, const std::string& reason) {
+    RecordingPausedLabel->setText(QString::fromStdString(text));
+    RecordingPausedLabel->setToolTip(
+        reason.empty() ? QString()
+                       : QString::fromStdString("No line is written while the instrument does not answer the "
+                                                "recording's queries: " +
+                                                reason + ". Lines go on by themselves when it answers again."));
+    RecordingPausedLabel->setVisible(CheckBox1->isChecked() && !text.empty());
+    ShowAchievedInterval();
 }
 
 void TMainForm::Timer3Timer() {

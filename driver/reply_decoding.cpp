@@ -60,46 +60,46 @@ int Decimal(const std::string& line, std::size_t from, std::size_t width) {
 
 void TSLDriver::Request(const std::string& Command) { HandleReply(Query(Command)); }
 
-void TSLDriver::HandleReply(const std::string& Reply) {
+bool TSLDriver::HandleReply(const std::string& Reply) {
     if (Simulated) {
         if (Reply.size() >= 2 && Reply[1] == '0') ReadIdentification(Reply);
-        return;
+        return true;
     }
     if (Reply.size() < 2) {
         WriteLog("Inint" + Reply);
-        return;
+        return true;
     }
     const char first = Reply[0] == 'N' ? 'U' : Reply[0];
     const char second = Reply[1];
     switch (first) {
     case '!':
         RemoteMode = false;
-        return;
+        return true;
     case 'I':
         ReadIdentification(Reply);
-        return;
+        return true;
     case 'M':
         ReadRemote(Reply);
-        return;
+        return true;
     case 'U':
         switch (second) {
         case 'A':
             if (Reply.size() >= 3) Attenuation = Digit(Reply, 3);
-            return;
-        case 'C': ReadChannelStates(Reply); return;
-        case 'L': PowerLimit = static_cast<std::int32_t>(Hex(Reply, 3, 2)); return;
-        case 'M': ReadParametr(Reply, false); return;
-        case 'O': OpticalUnitInitialize(Reply); return;
-        case 'P': ReadParametr(Reply, true); return;
-        case 'S': ReadStatus(Reply); return;
+            return true;
+        case 'C': ReadChannelStates(Reply); return true;
+        case 'L': PowerLimit = static_cast<std::int32_t>(Hex(Reply, 3, 2)); return true;
+        case 'M': return ReadParametr(Reply, false);
+        case 'O': OpticalUnitInitialize(Reply); return true;
+        case 'P': return ReadParametr(Reply, true);
+        case 'S': ReadStatus(Reply); return true;
         case 'T': {
             // The temperature byte is signed: above 127 it stands below zero.
             Temperature = static_cast<std::int8_t>(static_cast<std::uint8_t>(Hex(Reply, 3, 2)));
             const std::uint32_t power = Hex(Reply, 5, FirmwareVersion1() ? 2 : 3);
             OutputPower = static_cast<float>(power) / 10.0f;
-            return;
+            return true;
         }
-        default: return;
+        default: return true;
         }
     case 'S':
         switch (second) {
@@ -107,43 +107,43 @@ void TSLDriver::HandleReply(const std::string& Reply) {
             const bool v1 = FirmwareVersion1();
             ServiceReplyField = static_cast<std::int32_t>(Hex(Reply, 3, v1 ? 2 : 3));
             ServiceReplyValue = static_cast<std::int32_t>(Hex(Reply, v1 ? 5 : 6, 3));
-            return;
+            return true;
         }
         case 'E':
             SaveResult = static_cast<std::uint8_t>(Digit(Reply, 3));
             host_.ShowMessage(SaveResult != 0 ? "Saved" : "Saving error");
-            return;
+            return true;
         case 'L':
             PowerLimit = static_cast<std::int32_t>(Hex(Reply, 3, 2));
             Raise(OnPowerLimitChanged);
-            return;
-        case 'M': ServiceReplyValue = static_cast<std::int32_t>(Hex(Reply, 3, 3)); return;
-        case 'N': SerialNumber = Field(Reply, 3, 6); return;
-        case 'O': OpticalUnitInitialize(Reply); return;
-        case 'P': ReadParametr(Reply, true); return;
-        default: return;
+            return true;
+        case 'M': ServiceReplyValue = static_cast<std::int32_t>(Hex(Reply, 3, 3)); return true;
+        case 'N': SerialNumber = Field(Reply, 3, 6); return true;
+        case 'O': OpticalUnitInitialize(Reply); return true;
+        case 'P': return ReadParametr(Reply, true);
+        default: return true;
         }
     default:
-        return;
+        return true;
     }
 }
 
-void TSLDriver::ReadParametr(const std::string& Reply, bool Service) {
-    if (Reply.empty()) return;
+bool TSLDriver::ReadParametr(const std::string& Reply, bool Service) {
+    if (Reply.empty()) return false;
     try {
         const int channel = Digit(Reply, 3);
         const int row = Digit(Reply, 4);
         // A digit that addresses no row ends the decoding like an unreadable one.
         if (channel < 1 || channel > 4 || (!Service && (row < 1 || row > 8))) {
             LogParametrFailure(Reply);
-            return;
+            return false;
         }
         TSLDChannel& ch = Channel(channel);
         if (!Service) {
             std::int32_t value = static_cast<std::int32_t>(Hex(Reply, 5, 4));
             if (row == 1 && value > 255) value = 256 - value;  // I_TEC carries its sign this way
             ch.MonitorTable[static_cast<std::size_t>(row)].Value = value;
-            return;
+            return true;
         }
         if (row == 0) {
             ch.ServiceTable[0].DisplayFormat = Field(Reply, 5, 6);
@@ -155,8 +155,10 @@ void TSLDriver::ReadParametr(const std::string& Reply, bool Service) {
             ch.ServiceTable[9].Value = static_cast<std::int32_t>(Hex(Reply, 5, 8));
         }
         Raise(OnParametrChanged);
+        return true;
     } catch (...) {
         LogParametrFailure(Reply);
+        return false;
     }
 }
 

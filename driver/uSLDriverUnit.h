@@ -101,8 +101,12 @@ public:
 
     // --- reply decoding ---
     void Request(const std::string& Command);
-    void HandleReply(const std::string& Reply);
-    void ReadParametr(const std::string& Reply, bool Service);
+    // Decodes the reply into the model. False when a parameter reply could not be
+    // read: ReadParametr only logs it, so that the poll cycle and the self-test go
+    // on. Any other reply that cannot be converted raises EConvertError.
+    bool HandleReply(const std::string& Reply);
+    // False when the reply's channel, row or value cannot be read (it is logged).
+    bool ReadParametr(const std::string& Reply, bool Service);
     void ReadRemote(std::string Reply);
     void ReadChannelStates(std::string Reply);
     void ReadStatus(std::string Reply);

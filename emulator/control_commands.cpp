@@ -30,6 +30,7 @@ const char kHelp[] =
     "save-error on|off         SE answers SE0 (saving failed)\n"
     "temperature C             housing temperature in degrees Celsius\n"
     "switches HH               set the switch byte (hexadecimal) as at the front panel\n"
+    "mode local|remote         the control mode, as another program on the line sets it\n"
     "unplug                    close the pseudo-terminal (the program's side hangs up)\n"
     "replug                    a new pseudo-terminal behind the same link\n"
     "quit                      stop the emulator";
@@ -188,6 +189,14 @@ Response RunControlCommand(const std::string& line, ControlContext& c) {
         }
         if (v < 0 || v > 0xFF || used != w[1].size()) return Err("usage: switches HH");
         c.instrument.SetSwitchByte(static_cast<std::uint8_t>(v), c.instrumentMs);
+        return Ok();
+    }
+    if (cmd == "mode") {
+        bool remote = false;
+        if (w.size() != 2 || !ParseSwitch(w[1], "remote", "local", remote)) return Err("usage: mode local|remote");
+        // The instrument's own mode commands, so the same rules hold as on the line.
+        c.instrument.Answer(remote ? "MU" : "ML", c.instrumentMs);
+        if (remote && c.instrument.Mode() == ControlMode::Local) return Err("the remote control switch is off");
         return Ok();
     }
     if (cmd == "unplug") return LinkChange(&LinkActions::Unplug, c);

@@ -17,35 +17,50 @@ void AddField(std::string& line, const std::string& field) {
 
 }  // namespace
 
-std::string ReadRecordLine(TSLDriver& driver, TDateTime now) {
-    const StopRequest never;
-    // Without a stop only a lost instrument gives no line.
-    return ReadRecordLine(driver, now, never).value_or(std::string());
+std::string RecordReading::Reason() const {
+    if (line) return std::string();
+    if (stopped) return "the reading was stopped";
+    return UnreadReason(command, reply);
 }
 
-std::optional<std::string> ReadRecordLine(TSLDriver& driver, TDateTime now, const StopRequest& stop) {
+std::string ReadRecordLine(TSLDriver& driver, TDateTime now) {
+    const StopRequest never;
+    return ReadRecordLine(driver, now, never).line.value_or(std::string());
+}
+
+RecordReading ReadRecordLine(TSLDriver& driver, TDateTime now, const StopRequest& stop) {
+    RecordReading reading;
     const Locale& locale = driver.FormatSettings;
     std::string line;
     AddField(line, DateTimeToStr(now, locale));
     const int channels = std::clamp(driver.ChannelCount, 0, 4);
     // A stop requested during the last exchange drops the line as well: a stopped
     // step writes nothing, however far it got.
+    auto stopped = [&] {
+        reading.stopped = stop.Requested();
+        return reading.stopped;
+    };
     auto ask = [&](const std::string& command) {
-        if (stop.Requested()) return false;
-        driver.Request(command);
-        // An instrument lost during the step leaves nothing true to write.
-        return !stop.Requested() && !driver.LinkLost;
+        if (stopped()) return false;
+        CheckedReply reply = CheckedRequest(driver, command);
+        if (stopped()) return false;
+        if (reply.Answered()) return true;
+        reading.command = command;
+        reading.reply = std::move(reply);
+        return false;
     };
     for (int n = 1; n <= channels; ++n) {
         for (int row : kRecordedMonitorRows) {
-            if (!ask(cmd::MonitorParameter(n, row))) return std::nullopt;
+            if (!ask(cmd::MonitorParameter(n, row))) return reading;
             AddField(line, driver.FormatParametr(n, row, false));
         }
     }
-    if (!ask(cmd::TemperatureAndPower())) return std::nullopt;
+    if (!ask(cmd::TemperatureAndPower())) return reading;
     AddField(line, FormatFixed1(driver.OutputPower, locale));
     AddField(line, FormatInt(driver.Temperature));
-    return line;
+    reading.line = std::move(line);
+    reading.reply.outcome = ReplyOutcome::Answered;
+    return reading;
 }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "driver/checked_request.h"
 #include "driver/uSLDriverUnit.h"
 #include "platform/datetime.h"
 #include "platform/stop_request.h"
@@ -18,15 +19,30 @@ namespace qv {
 // "T_REAL", "I_REAL" and "IPD_REAL".
 inline constexpr std::array<int, 4> kRecordedMonitorRows{1, 5, 6, 7};
 
+// What one reading of the recorded values gave: the line, or why there is none.
+struct RecordReading {
+    // Every field followed by ";", no line end; set only when every value was
+    // answered, in this very reading, to the query that asked for it.
+    std::optional<std::string> line;
+    bool stopped = false;  // a stop request ended the reading
+    std::string command;   // the query whose value was not read
+    CheckedReply reply;    // its reply, and why it gave no value
+
+    // The instrument did not answer a query (it refused it, its reply was
+    // another's, unreadable or missing); not a stop, nor a lost line.
+    bool Unanswered() const { return !line && !stopped && reply.outcome != ReplyOutcome::Lost; }
+    // Why there is no line, for a person; empty when there is one.
+    std::string Reason() const;
+};
+
 // Asks the instrument for the four monitor values of every SLD and for the
-// temperature and output power, and returns the line, every field followed by
-// ";" and no line end. Numbers and the time use the driver's locale. A reply that
-// cannot be converted raises out of here before the line is complete.
+// temperature and output power, each by the checked request, and builds the
+// line. Numbers and the time use the driver's locale. The first query that is
+// not answered ends the reading without a line, and so does a stop requested
+// before or during an exchange: the reading ends after the exchange in flight.
+RecordReading ReadRecordLine(TSLDriver& driver, TDateTime now, const StopRequest& stop);
+// The same without a stop: the line, or an empty text when there is none.
 std::string ReadRecordLine(TSLDriver& driver, TDateTime now);
-// The same, asking the stop request around each exchange: once a stop is
-// requested the reading ends after the exchange in flight and nothing is
-// returned, since a line must hold only values read for it.
-std::optional<std::string> ReadRecordLine(TSLDriver& driver, TDateTime now, const StopRequest& stop);
 
 // Appends the line and CR LF to the file, creating it when absent. A failure
 // (the file cannot be opened, is locked by another program, or the disk fills

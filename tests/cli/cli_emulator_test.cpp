@@ -148,6 +148,21 @@ TEST_F(CliEmulatorTest, StatusWatchRepeatsUntilCtrlCAndEndsCleanly) {
     EXPECT_EQ(StateOf(emu, "mode"), "local");
 }
 
+// Taken out of remote control at its front panel while status watches it, the
+// instrument refuses the next query: status ends there, by the rule every
+// reading keeps (the record line's as well), naming the query refused.
+TEST_F(CliEmulatorTest, StatusWatchEndsAtTheFirstQueryTheInstrumentRefuses) {
+    EmulatorProcess emu({"--model", "QVM-D", "--remote"});
+    auto child = cli.Start({"status", "--json", "--watch", "0.2", "--port", emu.LinkPath()});
+    ASSERT_TRUE(child->WaitForOutput([](const std::string& out) { return !Lines(out).empty(); }));
+    emu.Control("switches 03");
+    const CliResult r = child->Finish();
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_THAT(r.err, ::testing::MatchesRegex("quorvantidel-cli: The instrument refused (US\\?|UC\\?|UT|UA\\?) "
+                                               "\\(it is not under remote control\\)\n"));
+    for (const std::string& line : Lines(r.out)) EXPECT_EQ(ParseJson(line)["mode"].toString(), "remote");
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> emulator;  // options

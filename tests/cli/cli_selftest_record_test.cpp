@@ -245,5 +245,59 @@ TEST_F(CliRecordTest, WaitsForAnUnpluggedInstrumentAndGoesOnWithoutALineForTheTi
     EXPECT_THAT(sent, Contains("MU")) << "taken back under remote control";
 }
 
+// Put under local control at its front panel (or by another program), the
+// instrument answers every query with "!": the recording says so once on
+// standard error, writes no line of old values for the time, and goes on with
+// new ones once the instrument answers again.
+TEST_F(CliRecordTest, PausesWhileTheInstrumentRefusesAndGoesOnWhenItAnswersAgain) {
+    EmulatorProcess emu({"--model", "QVM-S", "--remote"});
+    auto child = cli.Start({"record", "--interval", "0.2", "--timeout", "60", "--port", emu.LinkPath()});
+    ASSERT_TRUE(child->WaitForOutput([](const std::string& out) { return Lines(out).size() >= 2; }));
+
+    emu.Control("switches 01");
+    emu.Control("temperature 30");
+    ASSERT_TRUE(child->WaitForError(
+        [](const std::string& err) { return err.find("(it is not under remote control)") != std::string::npos; }));
+    const auto collectFor = [&](std::chrono::milliseconds time) {
+        child->WaitForOutput([](const std::string&) { return false; }, time);
+    };
+    collectFor(std::chrono::milliseconds(300));
+    const std::size_t linesAtPause = Lines(child->Out()).size();
+    collectFor(std::chrono::milliseconds(1500));
+    EXPECT_EQ(Lines(child->Out()).size(), linesAtPause) << "no line while the instrument refuses";
+
+    emu.Control("switches A1");
+    emu.Control("mode remote");
+    ASSERT_TRUE(child->WaitForOutput([&](const std::string& out) { return Lines(out).size() >= linesAtPause + 2; }));
+    child->Signal(SIGINT);
+    const CliResult r = child->Finish();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = Lines(r.out);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ExpectRecordLine(lines[i], 1);
+        EXPECT_THAT(lines[i], ::testing::EndsWith(i < linesAtPause ? ";25;" : ";30;")) << "line " << i;
+    }
+    const auto complaints = Lines(r.err);
+    ASSERT_EQ(complaints.size(), 2u) << r.err;
+    EXPECT_THAT(complaints[0], ::testing::MatchesRegex("Recording paused: the instrument refused (UM1[1567]|UT) \\(it is "
+                                                       "not under remote control\\); lines go on when it answers again"));
+    EXPECT_EQ(complaints[1], "Recording goes on");
+}
+
+TEST_F(CliRecordTest, ARefusalLongerThanTheTimeoutEndsItWithTheRefusalsStatus) {
+    EmulatorProcess emu({"--model", "QVM-S", "--remote"});
+    auto child = cli.Start({"record", "--interval", "0.2", "--timeout", "1", "--port", emu.LinkPath()});
+    ASSERT_TRUE(child->WaitForOutput([](const std::string& out) { return !Lines(out).empty(); }));
+    emu.Control("switches 01");
+    emu.Control("temperature 30");
+
+    const CliResult r = child->Finish();
+
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("No line for 1 s: the instrument refused "));
+    EXPECT_EQ(Count(r.err, '\n'), 2u) << "the pause once, then the end: " << r.err;
+    for (const std::string& line : Lines(r.out)) EXPECT_THAT(line, ::testing::EndsWith(";25;"));
+}
+
 }  // namespace
 }  // namespace qv::test

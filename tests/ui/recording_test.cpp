@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/file.h>
 #include <fcntl.h>
@@ -205,15 +206,99 @@ TEST_F(RecordingTest, LostDeviceWritesNothingAndLeavesThePollCycleRunning) {
     EXPECT_THAT(dialogs.errors, IsEmpty());
 }
 
-TEST_F(RecordingTest, ReplyThatCannotBeConvertedEndsTheStepWithoutALine) {
+// --- an instrument that does not answer the step's queries --------------------
+
+// A step whose query is not answered as asked writes no line: the model still
+// holds the values of the step before, which the line would repeat under a new
+// time. The window says so beside the interval, once, without a box, and
+// the poll cycle goes on.
+struct UnansweredStepCase {
+    const char* name;
+    const char* query;  // the query not answered as asked
+    FakeSerialPort::Reply reply;
+    const char* notice;
+};
+
+void PrintTo(const UnansweredStepCase& c, std::ostream* os) { *os << c.name; }
+
+class UnansweredStepTest : public RecordingTest, public ::testing::WithParamInterface<UnansweredStepCase> {};
+
+TEST_P(UnansweredStepTest, WritesNoLineAndShowsThePauseBesideTheInterval) {
+    const UnansweredStepCase& c = GetParam();
     Identify();
-    ExpectStepOfTwoSlds("UTZZ77\r\n");
+    form->CheckBox1->setChecked(true);
+    port.SetResponder([&](const std::string& line) -> FakeSerialPort::Reply {
+        if (line == c.query) return c.reply;
+        if (line == "UT") return {"UT1977\r\n", 20};
+        return {line + "0019\r\n", 20};
+    });
 
     form->Timer3Timer();
 
-    EXPECT_THAT(dialogs.errors, ElementsAre("'$ZZ' is not a valid integer value"));
     EXPECT_FALSE(std::filesystem::exists(RecordFile()));
+    EXPECT_EQ(port.WrittenLines().back(), c.query) << "nothing more is asked in the step";
+    EXPECT_FALSE(form->RecordingPausedLabel->isHidden());
+    EXPECT_EQ(form->RecordingPausedLabel->text().toStdString(), c.notice);
+    EXPECT_THAT(form->RecordingPausedLabel->toolTip().toStdString(), HasSubstr("Lines go on by themselves"));
+    EXPECT_THAT(dialogs.errors, IsEmpty());
+    EXPECT_THAT(dialogs.messages, IsEmpty());
     EXPECT_TRUE(form->Timer1->isActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, UnansweredStepTest,
+    ::testing::Values(
+        UnansweredStepCase{"LocalControl", "UM11", {"!\r\n", 20}, "Recording paused: not under remote control"},
+        UnansweredStepCase{"StrayLineFirst", "UM16", {"UM150123\r\nUM160019\r\n", 20}, "Recording paused: no valid reply"},
+        UnansweredStepCase{"ValueNotANumber", "UM25", {"UM25ZZZZ\r\n", 20}, "Recording paused: no valid reply"},
+        UnansweredStepCase{"TemperatureNotANumber", "UT", {"UTZZ77\r\n", 20}, "Recording paused: no valid reply"},
+        UnansweredStepCase{"NoReply", "UM21", {"", 0}, "Recording paused: no reply"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Put under local control at its front panel between two steps: the steps that
+// follow write nothing, the notice stays as it is, and lines go on by themselves,
+// with the values of their own step, once the instrument answers again.
+TEST_F(RecordingTest, UnderLocalControlStepsPauseUntilTheInstrumentAnswersAgain) {
+    Identify();
+    form->CheckBox1->setChecked(true);
+    ExpectStepOfTwoSlds();
+    form->Timer3Timer();
+    const std::string first = RecordText();
+    ASSERT_EQ(std::count(first.begin(), first.end(), '\n'), 1);
+    EXPECT_TRUE(form->RecordingPausedLabel->isHidden());
+
+    port.SetResponder([](const std::string&) -> FakeSerialPort::Reply { return {"!\r\n", 20}; });
+    port.ClearWritten();
+    for (int step = 0; step < 3; ++step) form->Timer3Timer();
+
+    EXPECT_THAT(port.WrittenLines(), ElementsAre("UM11", "UM11", "UM11")) << "each step ends at its refused query";
+    const std::string paused = RecordText();
+    EXPECT_EQ(paused, first) << "no line while the queries are refused";
+    EXPECT_FALSE(form->RecordingPausedLabel->isHidden());
+    EXPECT_TRUE(form->AchievedIntervalLabel->isHidden()) << "the notice takes its place";
+    EXPECT_THAT(dialogs.errors, IsEmpty());
+    EXPECT_THAT(dialogs.messages, IsEmpty());
+
+    port.SetResponder(nullptr);
+    ExpectStepOfTwoSlds("UT1A78\r\n");
+    form->Timer3Timer();
+
+    const std::string text = RecordText();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+    EXPECT_THAT(text, ::testing::EndsWith(";12.0;26;\r\n")) << "the values of the step that read them";
+    EXPECT_TRUE(form->RecordingPausedLabel->isHidden());
+}
+
+TEST_F(RecordingTest, UntickingTakesThePauseNoticeAway) {
+    Identify();
+    form->CheckBox1->setChecked(true);
+    port.Expect("UM11", "!\r\n", 20);
+    form->Timer3Timer();
+    ASSERT_FALSE(form->RecordingPausedLabel->isHidden());
+
+    form->CheckBox1->setChecked(false);
+
+    EXPECT_TRUE(form->RecordingPausedLabel->isHidden());
 }
 
 // The tests run as root, who writes past permission bits: a folder that is a
@@ -424,6 +509,56 @@ TEST(RecordingEmulatorTest, TickedBoxWritesOneLinePerIntervalWhileThePollCycleGo
     ASSERT_NE(firstStep, texts.end());
     EXPECT_THAT(std::vector<std::string>(firstStep, firstStep + 5), ElementsAre("UM11", "UM15", "UM16", "UM17", "UT"));
     EXPECT_NE(std::find(firstStep, texts.end(), "UC?"), texts.end());
+    form.Driver->Close();
+#endif
+}
+
+// Put under local control at its front panel while the window records, the
+// instrument refuses the step's queries: no line of old values under new times,
+// the notice beside the interval instead, and lines again, with the values
+// read then, once another program has taken it back under remote control.
+TEST(RecordingEmulatorTest, LocalControlAtTheFrontPanelPausesTheRecordingUntilItAnswersAgain) {
+#ifndef QV_EMULATOR_PATH
+    GTEST_SKIP() << "no emulator in this build";
+#else
+    EmulatorProcess emulator({"--model", "QVM-S", "--remote", "--stabilise-ms", "0"});
+    ASSERT_TRUE(emulator.Running());
+    RealLinkContext<EventLoopHost> real;
+    std::ofstream(real.dir.path / "quorvantidel.ini") << "[COMPORT]\nNAME=" << emulator.LinkPath() << "\n";
+    TMainForm form(real.context);
+    form.FormShow();
+    ASSERT_TRUE(form.Driver->DeviceValid);
+    const auto recordFile = real.dir.path / kRecordFileName;
+    auto pumpUntil = [](const std::function<bool()>& condition, std::chrono::milliseconds bound) {
+        return EmulatorProcess::WaitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return condition();
+            },
+            bound);
+    };
+    form.CheckBox1->setChecked(true);
+    ASSERT_TRUE(pumpUntil([&] { return !Lines(recordFile).empty(); }, std::chrono::seconds(10)));
+
+    emulator.Control("switches 01");
+    emulator.Control("temperature 30");
+    ASSERT_TRUE(pumpUntil([&] { return !form.RecordingPausedLabel->isHidden(); }, std::chrono::seconds(10)));
+    const auto atPause = Lines(recordFile);
+    pumpUntil([] { return false; }, std::chrono::milliseconds(3500));  // three more steps
+
+    EXPECT_EQ(Lines(recordFile), atPause) << "no line while the instrument refuses";
+    for (const std::string& line : atPause) EXPECT_THAT(line, ::testing::EndsWith(";25;\r"));
+    EXPECT_EQ(form.RecordingPausedLabel->text().toStdString(), "Recording paused: not under remote control");
+    EXPECT_THAT(real.dialogs.errors, IsEmpty());
+    EXPECT_THAT(real.dialogs.messages, IsEmpty());
+
+    emulator.Control("switches A1");
+    emulator.Control("mode remote");
+    ASSERT_TRUE(pumpUntil([&] { return Lines(recordFile).size() > atPause.size(); }, std::chrono::seconds(10)));
+    const auto after = Lines(recordFile);
+    EXPECT_THAT(after.back(), ::testing::EndsWith(";30;\r")) << "the temperature read in that step";
+    EXPECT_TRUE(form.RecordingPausedLabel->isHidden());
+    form.CheckBox1->setChecked(false);
     form.Driver->Close();
 #endif
 }

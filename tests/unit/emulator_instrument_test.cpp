@@ -326,6 +326,16 @@ TEST(ControlCommands, SetFaultsWriteBytesAndReportErrors) {
     EXPECT_EQ(RunControlCommand("unplug", c), R{"OK"});
     EXPECT_FALSE(link.plugged);
 
+    // Another program takes the instrument out of remote control and back.
+    EXPECT_EQ(RunControlCommand("mode local", c), R{"OK"});
+    EXPECT_EQ(instrument.Answer("UT", 0), "!");
+    EXPECT_EQ(RunControlCommand("mode remote", c), R{"OK"});
+    EXPECT_EQ(instrument.Mode(), ControlMode::Remote);
+    RunControlCommand("switches 01", c);
+    EXPECT_EQ(instrument.Mode(), ControlMode::Local) << "the front panel's switch takes remote control away";
+    EXPECT_EQ(RunControlCommand("mode remote", c).back(), "ERR the remote control switch is off");
+    EXPECT_EQ(RunControlCommand("mode", c).back().substr(0, 4), "ERR ");
+
     log.Received(12.5, "UC?");
     log.Received(13.25, "A\rB");
     EXPECT_EQ(RunControlCommand("received", c), (R{"12.500 UC?", "13.250 A\\rB", "OK"}));

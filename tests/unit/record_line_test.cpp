@@ -101,7 +101,10 @@ TEST_F(ReadRecordLineTest, AnInstrumentLostDuringTheStepGivesNoLine) {
         return Instrument(line);
     });
     const StopRequest never;
-    EXPECT_EQ(ReadRecordLine(driver, clock.Now(), never), std::nullopt);
+    const RecordReading reading = ReadRecordLine(driver, clock.Now(), never);
+    EXPECT_EQ(reading.line, std::nullopt);
+    EXPECT_EQ(reading.reply.outcome, ReplyOutcome::Lost);
+    EXPECT_FALSE(reading.Unanswered()) << "a lost instrument is waited for, not paused for";
     EXPECT_TRUE(driver.LinkLost);
     EXPECT_EQ(port.WrittenLines().size(), 6u) << "nothing more is asked of a lost line";
 }
@@ -113,25 +116,74 @@ TEST_F(ReadRecordLineTest, TwoSldsGiveElevenFields) {
     EXPECT_EQ(port.WrittenLines().size(), 9u);
 }
 
-TEST_F(ReadRecordLineTest, SilentInstrumentLeavesTheValuesTheModelHolds) {
-    OpenIdentified("I:QVM-S:12:123456\r\n");
-    driver.Channel(1).MonitorTable[5].Value = 2500;
-    driver.Temperature = -3;
-    driver.OutputPower = 12.3f;
+// A line holds only values answered in this very reading, each to the query that
+// asked for it. The model still holds the values of the reading before, which a
+// line built anyway would repeat under a new time.
+struct UnansweredCase {
+    const char* name;
+    const char* query;  // the one query not answered as asked
+    FakeSerialPort::Reply reply;
+    ReplyOutcome outcome;
+    const char* reason;
+};
 
-    const std::string line = ReadRecordLine(driver, EncodeDateTime(2026, 12, 15, 10, 0, 0, 0));
+void PrintTo(const UnansweredCase& c, std::ostream* os) { *os << c.name; }
 
-    EXPECT_EQ(line, "15.12.2026 10:00:00;0.00;2500;0.00;000.0;12.3;-3;");
-    EXPECT_FALSE(driver.DeviceValid);
+class UnansweredQueryTest : public DriverFixture, public ::testing::WithParamInterface<UnansweredCase> {};
+
+TEST_P(UnansweredQueryTest, GivesNoLineAsksNothingMoreAndSaysWhy) {
+    const UnansweredCase& c = GetParam();
+    OpenIdentified("I:QVM-D:12:123456\r\n");
+    port.SetResponder(Instrument);
+    const StopRequest never;
+    ASSERT_TRUE(ReadRecordLine(driver, clock.Now(), never).line) << "a reading before, all answered";
+    port.ClearWritten();
+    port.SetResponder([&](const std::string& line) { return line == c.query ? c.reply : Instrument(line); });
+
+    const RecordReading reading = ReadRecordLine(driver, clock.Now(), never);
+
+    EXPECT_EQ(reading.line, std::nullopt);
+    EXPECT_TRUE(reading.Unanswered());
+    EXPECT_EQ(reading.command, c.query);
+    EXPECT_EQ(reading.reply.outcome, c.outcome);
+    EXPECT_EQ(reading.Reason(), c.reason);
+    EXPECT_EQ(port.WrittenLines().back(), c.query) << "the reading ends at the query not answered";
+    EXPECT_FALSE(driver.LinkLost);
 }
 
-TEST_F(ReadRecordLineTest, ReplyThatCannotBeConvertedEndsTheLine) {
+INSTANTIATE_TEST_SUITE_P(
+    Replies, UnansweredQueryTest,
+    ::testing::Values(
+        UnansweredCase{"LocalControl", "UM15", {"!\r\n", 20}, ReplyOutcome::Refused,
+                       "the instrument refused UM15 (it is not under remote control)"},
+        UnansweredCase{"RefusedCommand", "UT", {"?UT\r\n", 20}, ReplyOutcome::Refused, "the instrument refused UT"},
+        UnansweredCase{"ValueNotANumber", "UM26", {"UM26ZZZZ\r\n", 20}, ReplyOutcome::Unreadable,
+                       "the reply \"UM26ZZZZ\" to UM26 cannot be read: its value is not a number"},
+        UnansweredCase{"TemperatureNotANumber", "UT", {"UTZZ77\r\n", 20}, ReplyOutcome::Unreadable,
+                       "the reply \"UTZZ77\" to UT cannot be read: '$ZZ' is not a valid integer value"},
+        // A line left from another exchange arrives first; the one asked for follows.
+        UnansweredCase{"StrayLineFirst", "UM15", {"UM110123\r\nUM150019\r\n", 20}, ReplyOutcome::Other,
+                       "the reply to UM15 was \"UM110123\", no answer to it"},
+        UnansweredCase{"OtherSld", "UM15", {"UM250019\r\n", 20}, ReplyOutcome::Other,
+                       "the reply to UM15 was \"UM250019\", no answer to it"},
+        UnansweredCase{"OtherCommand", "UT", {"UC1252A\r\n", 20}, ReplyOutcome::Other,
+                       "the reply to UT was \"UC1252A\", no answer to it"},
+        UnansweredCase{"JunkBeforeTheReply", "UT", {"\x01zUT1977\r\n", 20}, ReplyOutcome::Other,
+                       "the reply to UT was \"\\x01zUT1977\", no answer to it"},
+        UnansweredCase{"NoReply", "UM17", {"", 0}, ReplyOutcome::Missing, "no reply to UM17"},
+        UnansweredCase{"CutShort", "UM21", {"UM21", 20}, ReplyOutcome::Missing, "no reply to UM21"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadRecordLineTest, LinesGoOnWhenTheInstrumentAnswersAgain) {
     OpenIdentified("I:QVM-S:12:123456\r\n");
-    port.SetResponder([](const std::string& line) -> FakeSerialPort::Reply {
-        if (line == "UT") return {"UTZZ77\r\n", 0};
-        return Instrument(line);
-    });
-    EXPECT_THROW(ReadRecordLine(driver, clock.Now()), EConvertError);
+    port.SetResponder([](const std::string&) -> FakeSerialPort::Reply { return {"!\r\n", 20}; });
+    const StopRequest never;
+    ASSERT_EQ(ReadRecordLine(driver, clock.Now(), never).reply.outcome, ReplyOutcome::Refused);
+    EXPECT_FALSE(driver.RemoteMode) << "the refusal tells the model";
+
+    port.SetResponder(Instrument);
+    EXPECT_EQ(ReadRecordLine(driver, EncodeDateTime(2026, 12, 15, 10, 5, 9, 0), never).line,
+              "15.12.2026 10:05:09;0.53;1001;150.01;001.5;11.9;25;");
 }
 
 // A stop ends the reading after the exchange in flight and leaves no line: one
@@ -147,15 +199,18 @@ TEST_F(ReadRecordLineTest, StopRequestEndsTheReadingWithoutALine) {
         }
         return Instrument(line);
     });
-    EXPECT_EQ(ReadRecordLine(driver, clock.Now(), stop), std::nullopt);
+    const RecordReading stopped = ReadRecordLine(driver, clock.Now(), stop);
+    EXPECT_EQ(stopped.line, std::nullopt);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_FALSE(stopped.Unanswered());
     EXPECT_THAT(port.WrittenLines(), ElementsAreArray({"UM11", "UM15", "UM16"}));
 
     port.ClearWritten();
-    EXPECT_EQ(ReadRecordLine(driver, clock.Now(), stop), std::nullopt);
+    EXPECT_EQ(ReadRecordLine(driver, clock.Now(), stop).line, std::nullopt);
     EXPECT_TRUE(port.WrittenLines().empty());
 
     stop.Clear();
-    EXPECT_EQ(Fields(ReadRecordLine(driver, clock.Now(), stop).value_or("")), 11u);
+    EXPECT_EQ(Fields(ReadRecordLine(driver, clock.Now(), stop).line.value_or("")), 11u);
 }
 
 }  // namespace
