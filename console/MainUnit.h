@@ -6,8 +6,10 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shared_ui/app_context.h"
 #include "driver/reconnect.h"
@@ -60,6 +62,22 @@ public:
     // A close request waits while a self-test run or the exchanges of a recording
     // step go on, and is carried out by the step that held it, when it is over.
     bool CloseHeld = false;
+
+    // --- the serial link (link_hold.cpp) ---
+    // The link carries one exchange at a time. It is busy while a poll tick runs,
+    // while the start-up connection runs and while a blocking step holds it (see
+    // TimerPause): a recording step, the self-test, the serial number entry, the
+    // port selection.
+    bool LinkBusy() const;
+    void HoldLink(const char* step);
+    void ReleaseLink();
+    // A press that starts exchanges of its own ("Connection", "Service",
+    // "Self Test", "Serial", "Local/Remote") runs at once while the link is free.
+    // While it is busy the press waits, and the window says so, until the link is
+    // free again; then it runs. A button pressed again while it waits adds nothing.
+    void WhenLinkFree(const char* button, std::function<void()> press);
+    // Says which presses wait, and for what; hidden while none waits.
+    QLabel* WaitingLabel = nullptr;
 
     // --- poll cycle (poll_cycle.cpp) ---
     void Timer1Timer();
@@ -133,6 +151,7 @@ public:
 
     // poll cycle
     bool AwaitingReply = false;
+    std::string CommandInFlight;  // the command whose reply is awaited
     std::string ReplyBuffer;
     int ReplyWaitTicks = 0;
     int PollTicks = 0;
@@ -254,6 +273,22 @@ private:
     void AbandonStartup();
     void ConnectHandlers();
     void CreatePlotControls();  // the plot button, its shortcut, the achieved interval
+    void SelectPort();          // "Connection" once the link is free
+    // Waiting presses: run once the link is free, at the next turn of the event
+    // loop (never inside the step or tick that has just let go of the link).
+    void LinkFreed();
+    void RunWaitingPresses();
+    void ShowWaitingPresses();
+    struct WaitingPress {
+        const char* button;
+        std::function<void()> run;
+    };
+    std::vector<WaitingPress> waitingPresses_;
+    bool waitingPressesDue_ = false;
+    int linkHolds_ = 0;
+    const char* linkHolder_ = nullptr;  // the outermost step holding the link
+    // The instrument the request fields were set for: model, version and serial number.
+    std::string identifiedAs_;
     bool shownOnce_ = false;
     bool pollStarted_ = false;  // Timer1's ticks run only once FormShow has returned
     bool startingUp_ = false;   // FormShow is running

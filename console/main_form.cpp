@@ -227,6 +227,10 @@ void TMainForm::CreateControls() {
     LinkStateLabel = MakeLabel(UserPanel, "LinkStateLabel", QRect(140, 12, 500, 40), QString());
     LinkStateLabel->setWordWrap(true);
     LinkStateLabel->hide();
+    // In the free strip below the panels, beside "Plot": a press that waits for
+    // the link says so here.
+    WaitingLabel = MakeLabel(UserPanel, "WaitingLabel", QRect(129, 204, 516, 18), QString());
+    WaitingLabel->hide();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -293,13 +297,13 @@ void TMainForm::FormShow() {
     // The poll cycle takes over the link once the start-up connection is over,
     // however it ended.
     struct StartPollOnExit {
-        bool& started;
-        bool& startingUp;
+        TMainForm& form;
         ~StartPollOnExit() {
-            started = true;
-            startingUp = false;
+            form.pollStarted_ = true;
+            form.startingUp_ = false;
+            form.LinkFreed();
         }
-    } startPoll{pollStarted_, startingUp_};
+    } startPoll{*this};
     startingUp_ = true;
 
     const std::string& iniFileName = Context.files.configFile;
@@ -405,6 +409,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     CloseHeld = false;
+    // A press still waiting for the link would open it again after the close.
+    waitingPresses_.clear();
+    ShowWaitingPresses();
     if (startingUp_ && Driver->PortHandle == -1)
         AbandonStartup();
     else

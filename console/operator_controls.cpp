@@ -82,20 +82,38 @@ void TMainForm::SLDsBitBtnClick(QPushButton* button) {
     Timer2->start();
 }
 
+// The buttons below lead to exchanges of their own: pressed while a blocking step
+// holds the link, they wait until it is over (WhenLinkFree).
 void TMainForm::RemoteBitBtnClick() {
-    ModeToggleRequested = true;
-    if (!Driver->RemoteMode) PendingSwitchArgument = "?";
+    WhenLinkFree("Local/Remote", [this] {
+        ModeToggleRequested = true;
+        if (!Driver->RemoteMode) PendingSwitchArgument = "?";
+    });
 }
 
-void TMainForm::ServiceModeButtonClick() { ServiceModeRequested = true; }
+void TMainForm::ServiceModeButtonClick() {
+    WhenLinkFree("Service", [this] { ServiceModeRequested = true; });
+}
 
-void TMainForm::ReportButtonClick() { SelfTestRequested = true; }
+void TMainForm::ReportButtonClick() {
+    WhenLinkFree("Self Test", [this] { SelfTestRequested = true; });
+}
 
-void TMainForm::BitBtn1Click() { SerialEntryRequested = true; }
+void TMainForm::BitBtn1Click() {
+    WhenLinkFree("Serial", [this] { SerialEntryRequested = true; });
+}
 
 void TMainForm::SettingsButtonClick() {
-    const TimerPause pause(*Timer1);
-    if (SettingsForm) SettingsForm->SelectPort(*Driver);
+    WhenLinkFree("Connection", [this] { SelectPort(); });
+}
+
+// The link is closed and opened again on the chosen port: a new session, for
+// which nothing asked of the instrument before counts.
+void TMainForm::SelectPort() {
+    if (!SettingsForm) return;
+    const TimerPause pause(*this, "the port selection");
+    identifiedAs_.clear();
+    SettingsForm->SelectPort(*Driver);
 }
 
 void TMainForm::CloseButtonClick() { close(); }

@@ -7,6 +7,7 @@
 #include "Usful.h"
 #include "driver/commands.h"
 #include "plot/plot_feed.h"
+#include "reply_collection.h"
 #include "shared_ui/radio_group.h"
 #include "selftest/SelfTestUnit.h"
 
@@ -15,7 +16,6 @@ namespace qv {
 namespace {
 
 constexpr int kReplyTimeoutTicks = 100;
-constexpr std::size_t kMaxRemainder = 40;
 constexpr int kIdleTicksBetweenQueries = 10;
 
 const char* const kSelfTestPrompt =
@@ -39,7 +39,10 @@ private:
 void TMainForm::Timer1Timer() {
     if (TickRunning) return;
     TickRunning = true;
-    OnExit tickOver([this] { TickRunning = false; });
+    OnExit tickOver([this] {
+        TickRunning = false;
+        LinkFreed();
+    });
 
     if (Reconnect->Tick()) InstrumentReturned();
     if (Driver->LinkLost) return;  // waiting for the instrument, quietly
@@ -69,11 +72,13 @@ void TMainForm::InstrumentReturned() {
     Driver->RemoteBeforeLoss = false;
 }
 
+// The wait is counted from the command: lines that come meanwhile without
+// answering it, however many, neither end it nor make it longer.
 bool TMainForm::CollectReply() {
     ++ReplyWaitTicks;
     ReplyBuffer += Driver->GetLine();
-    const std::size_t lf = ReplyBuffer.find('\n');
-    if (lf == std::string::npos) {
+    const std::optional<std::string> reply = TakeReply(ReplyBuffer, CommandInFlight);
+    if (!reply) {
         if (ReplyWaitTicks > kReplyTimeoutTicks) {
             Driver->WriteLog("timeout " + ReplyBuffer);
             ReplyBuffer.clear();
@@ -84,24 +89,16 @@ bool TMainForm::CollectReply() {
         }
         return false;
     }
-    const std::string line = ReplyBuffer;
     AwaitingReply = false;
     ReplyWaitTicks = 0;
-    ReplyBuffer = ReplyBuffer.substr(lf + 1, kMaxRemainder);
-    if (!ReplyBuffer.empty()) {
-        // Text after the line end is the start of the reply still awaited; the
-        // line before it answers an earlier command and is dropped.
-        AwaitingReply = true;
-        return false;
-    }
-    Driver->HandleReply(line);
-    PlotReply(Plot, line, *Driver, Context.clock.Now());
+    Driver->HandleReply(*reply);
+    PlotReply(Plot, *reply, *Driver, Context.clock.Now());
     RefreshDisplay();
     return true;
 }
 
 void TMainForm::RunSelfTest() {
-    TimerPause pause(*Timer1);
+    const TimerPause pause(*this, "the self-test");
     OnExit withdraw([this] { SelfTestRequested = false; });
     if (!Context.dialogs.Confirm(kSelfTestPrompt) || !SelfTestForm) return;
 
@@ -120,7 +117,7 @@ void TMainForm::RunSelfTest() {
 }
 
 void TMainForm::EnterSerialNumber() {
-    TimerPause pause(*Timer1);
+    const TimerPause pause(*this, "the serial number entry");
     OnExit done([this] { SerialEntryRequested = false; });
     std::string serial = Driver->SerialNumber;
     Context.dialogs.InputQuery(windowTitle().toStdString(), kSerialPrompt, serial);  // Cancel keeps it
@@ -129,6 +126,7 @@ void TMainForm::EnterSerialNumber() {
 
 void TMainForm::SendRequest(const std::string& command) {
     AwaitingReply = true;
+    CommandInFlight = command;
     Driver->SendLine(command);
 }
 

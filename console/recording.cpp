@@ -66,7 +66,7 @@ void AbandonOutstandingReply(TMainForm& form) {
 
 // Nothing read when the device is lost or does not answer its identification.
 std::optional<RecordReading> ReadOneLine(TMainForm& form) {
-    TimerPause pause(*form.Timer1);
+    const TimerPause pause(form, "the recording step");
     if (form.AwaitingReply) AbandonOutstandingReply(form);
     if (!form.Driver->DeviceValid) return std::nullopt;
     FlagSet exchanges(form.RecordingExchangesRunning);
@@ -157,7 +157,7 @@ void TMainForm::ShowRecordingPaused(const std::string& text, const std::string& 
 void TMainForm::Timer3Timer() {
     // The link carries one exchange at a time: no step inside a poll tick, inside
     // a blocking step that has stopped the poll cycle, or inside another step.
-    if (RecordingStepRunning || TickRunning || !Timer1->isActive()) return;
+    if (RecordingStepRunning || LinkBusy() || !Timer1->isActive()) return;
     {
         FlagSet running(RecordingStepRunning);
         // The error box opens with the poll cycle running again and this flag still

@@ -135,6 +135,11 @@ QPixmap LampPicture(const QPushButton& button) {
     return picture;
 }
 
+// What tells one instrument from another.
+std::string Identity(const TSLDriver& driver) {
+    return driver.ModelName + ":" + driver.FirmwareVersion + ":" + driver.SerialNumber;
+}
+
 void SetTick(QListWidget& list, int index, bool ticked) {
     if (QListWidgetItem* item = list.item(index)) item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
@@ -182,7 +187,6 @@ void TMainForm::DeviceChanged() {
         else
             ShowMultiSldRows(*this, channels);
         OpticalUnitUnread = true;
-        PendingCommand = cmd::AttenuationRefresh();
         LimitPanel->setFixedHeight((LimitTitleLabel->height() + 2) * 2 * (channels + 1) + 5);
     } else {
         // A lost line is said as such: the program is waiting for the instrument.
@@ -192,17 +196,25 @@ void TMainForm::DeviceChanged() {
         LinkStateLabel->setText(lost);
     }
     LinkStateLabel->setVisible(!driver.DeviceValid && driver.LinkLost);
-    // Whatever was asked before this identification was asked of another device
-    // or of none: it is not sent to this one.
-    ModeToggleRequested = false;
     AwaitingReply = false;
-    ChannelToggleRequest = 0;
-    SelfTestRequested = false;
-    SerialEntryRequested = false;
-    ServiceModeRequested = false;
-    PendingServiceCommand.clear();
-    PendingSwitchArgument.clear();
-    if (!driver.DeviceValid) PendingCommand.clear();
+    // An identification that finds the instrument the requests were made for (after
+    // a reply that never came, or a stray identification line), or finds none while
+    // the line is still there, leaves the operator's requests standing. Whatever was
+    // asked of another instrument, or before the line was lost, is not sent to this one.
+    const bool sameInstrument = driver.DeviceValid ? Identity(driver) == identifiedAs_ : !driver.LinkLost;
+    if (driver.DeviceValid) identifiedAs_ = Identity(driver);
+    if (driver.LinkLost) identifiedAs_.clear();
+    if (!sameInstrument) {
+        ModeToggleRequested = false;
+        ChannelToggleRequest = 0;
+        SelfTestRequested = false;
+        SerialEntryRequested = false;
+        ServiceModeRequested = false;
+        PendingServiceCommand.clear();
+        PendingSwitchArgument.clear();
+        PendingCommand.clear();
+    }
+    if (driver.DeviceValid && PendingCommand.empty()) PendingCommand = cmd::AttenuationRefresh();
     RefreshDisplay();
 }
 

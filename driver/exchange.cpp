@@ -106,6 +106,15 @@ std::string TSLDriver::AskIdentification() {
     return line;
 }
 
+// Bytes waiting when the port has just been opened were sent before this opening:
+// an identification line among them names the instrument on this port, but
+// anything else is left from an earlier exchange (a reply the last session did
+// not read, an answer to the "ML" that closed it) and never counts as the
+// identification. Empty when there is no such line: the identification then asks.
+std::string TSLDriver::WaitingIdentification() {
+    return IdentificationLine(GetLine());
+}
+
 void TSLDriver::DecodeIdentification(const std::string& Reply) {
     std::size_t c = FindColon(Reply, 3);
     if (c == 0) c = 2;

@@ -72,7 +72,7 @@ void TSLDriver::Open(const std::string& Name) {
             port_.BytesWaiting(waiting, flags);
         }
         if (waiting >= kIdentificationMinBytes) {
-            reply = GetLine();
+            reply = WaitingIdentification();
         } else {
             host_.ShowMessage("No valid device in " + Name);
         }

@@ -168,6 +168,7 @@ private:
     bool FirmwareVersion1() const { return !FirmwareVersion.empty() && FirmwareVersion[0] == '1'; }
     void CloseLink(bool returnToLocal);
     std::string AskIdentification();
+    std::string WaitingIdentification();
     void NoteStaleBytes();
     // Done when the port finds its line hung up: the opening is of no more use.
     void LoseDevice();

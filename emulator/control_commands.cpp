@@ -22,6 +22,7 @@ const char kHelp[] =
     "garbage N                 put N junk bytes before every reply (0: none)\n"
     "send TEXT                 write TEXT and CR LF now, unasked (escapes \\r \\n \\xNN)\n"
     "raw TEXT                  write TEXT now without line end (escapes \\r \\n \\xNN)\n"
+    "flood N TEXT              write TEXT and CR LF N times a second, unasked (flood 0: stop)\n"
     "interlock open|closed     the remote interlock\n"
     "tec-error N on|off        TEC error on SLD N\n"
     "fault N on|off            fault on SLD N\n"
@@ -96,6 +97,7 @@ Response State(ControlContext& c) {
     out.push_back("split " + std::to_string(c.faults.chunkBytes) + " " + std::to_string(c.faults.gapMs));
     out.push_back(std::string("silent ") + (c.faults.silent ? "on" : "off"));
     out.push_back("garbage " + std::to_string(c.faults.garbageBytes));
+    out.push_back("flood " + std::to_string(c.faults.floodPerSecond) + " " + EscapeBytes(c.faults.floodLine));
     out.push_back("OK");
     return out;
 }
@@ -156,6 +158,14 @@ Response RunControlCommand(const std::string& line, ControlContext& c) {
     if (cmd == "garbage") {
         if (w.size() != 2 || !ParseInt(w[1], 0, 4096, a)) return Err("usage: garbage N");
         c.faults.garbageBytes = static_cast<std::size_t>(a);
+        return Ok();
+    }
+    if (cmd == "flood") {
+        const std::string text = w.size() > 2 ? UnescapeBytes(RestOfLine(RestOfLine(line))) : std::string();
+        if (w.size() < 2 || !ParseInt(w[1], 0, 1000, a) || (a > 0 && text.empty()))
+            return Err("usage: flood N TEXT, N lines a second from 0 to 1000");
+        c.faults.floodPerSecond = static_cast<int>(a);
+        c.faults.floodLine = a > 0 ? text : std::string();
         return Ok();
     }
     if (cmd == "send") return Write(UnescapeBytes(RestOfLine(line)) + "\r\n", c);

@@ -57,6 +57,7 @@ int Emulator::Run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMa
     while (!stop && !quit_) {
         std::int64_t now = MonotonicMs();
         WriteDuePieces(now);
+        WriteDueFlood(now);
 
         fds.clear();
         const bool watchMaster = link_.Plugged() && now >= masterQuietUntilMs_;
@@ -66,6 +67,10 @@ int Emulator::Run(const volatile std::sig_atomic_t& stop, const sigset_t& waitMa
 
         std::int64_t waitMs = -1;
         if (!pending_.empty()) waitMs = std::max<std::int64_t>(0, pending_.front().dueMs - now);
+        if (faults_.floodPerSecond > 0) {
+            const std::int64_t floodWaitMs = std::max<std::int64_t>(midLine_ ? 1 : 0, nextFloodMs_ - now);
+            waitMs = waitMs < 0 ? floodWaitMs : std::min(waitMs, floodWaitMs);
+        }
         if (link_.Plugged() && !watchMaster) waitMs = waitMs < 0 ? kHungUpRetryMs : std::min<std::int64_t>(waitMs, kHungUpRetryMs);
         timespec timeout{static_cast<time_t>(waitMs / 1000), static_cast<long>((waitMs % 1000) * 1000000)};
         const int ready = ::ppoll(fds.data(), fds.size(), waitMs < 0 ? nullptr : &timeout, &waitMask);
@@ -115,14 +120,28 @@ void Emulator::Answer(const std::string& line, std::int64_t nowMs) {
 void Emulator::WriteDuePieces(std::int64_t nowMs) {
     while (!pending_.empty() && pending_.front().dueMs <= nowMs) {
         std::string error;
-        log_.Sent(MonotonicMsExact(), pending_.front().bytes);
-        if (!link_.Write(pending_.front().bytes, error)) log_.Event(MonotonicMsExact(), "write failed: " + error);
+        const std::string& bytes = pending_.front().bytes;
+        log_.Sent(MonotonicMsExact(), bytes);
+        if (!link_.Write(bytes, error)) log_.Event(MonotonicMsExact(), "write failed: " + error);
+        midLine_ = !bytes.empty() && bytes.back() != '\n';
         pending_.pop_front();
+    }
+}
+
+// Unasked lines go out between replies, never inside a reply sent in pieces.
+void Emulator::WriteDueFlood(std::int64_t nowMs) {
+    if (midLine_ || !link_.Plugged()) return;
+    const std::string line = faults_.floodLine + "\r\n";
+    for (int due = FloodLinesDue(faults_, nextFloodMs_, nowMs); due > 0; --due) {
+        std::string error;
+        log_.Sent(MonotonicMsExact(), line);
+        if (!link_.Write(line, error)) break;  // nobody reads the line: the flood is lost, as it would be
     }
 }
 
 void Emulator::ForgetSession() {
     pending_.clear();
+    midLine_ = false;
     partialLine_.clear();
 }
 

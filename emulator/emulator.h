@@ -39,6 +39,7 @@ private:
     void ReadCommands(std::int64_t nowMs);
     void Answer(const std::string& line, std::int64_t nowMs);
     void WriteDuePieces(std::int64_t nowMs);
+    void WriteDueFlood(std::int64_t nowMs);
     void ForgetSession();
     std::int64_t InstrumentMs(std::int64_t nowMs) const { return nowMs - startMs_; }
 
@@ -52,6 +53,8 @@ private:
     std::string partialLine_;
     std::int64_t startMs_;
     std::int64_t masterQuietUntilMs_ = 0;
+    std::int64_t nextFloodMs_ = 0;
+    bool midLine_ = false;  // the last piece written left a reply line unfinished
     bool quit_ = false;
 };
 

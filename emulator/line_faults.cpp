@@ -11,6 +11,16 @@ std::string GarbageBytes(std::size_t n) {
     return out;
 }
 
+int FloodLinesDue(const LineFaults& faults, std::int64_t& nextMs, std::int64_t nowMs) {
+    if (faults.floodPerSecond <= 0) return 0;
+    const std::int64_t intervalMs = std::max(1, 1000 / faults.floodPerSecond);
+    if (nextMs > nowMs) return 0;
+    if (nextMs < nowMs - intervalMs) nextMs = nowMs;
+    int due = 0;
+    for (; nextMs <= nowMs; nextMs += intervalMs) ++due;
+    return due;
+}
+
 std::vector<TimedBytes> ShapeReply(const std::string& reply, const LineFaults& faults, std::int64_t nowMs,
                                    std::int64_t notBeforeMs) {
     std::vector<TimedBytes> pieces;

@@ -16,6 +16,8 @@ struct LineFaults {
     int gapMs = 0;                // [ms] between two pieces
     bool silent = false;          // commands are received but never answered
     std::size_t garbageBytes = 0; // junk bytes (no line ends) written before every reply
+    int floodPerSecond = 0;       // unasked lines written per second, between replies (0: none)
+    std::string floodLine;        // the unasked line, without its line end
 };
 
 struct TimedBytes {
@@ -31,5 +33,10 @@ std::vector<TimedBytes> ShapeReply(const std::string& reply, const LineFaults& f
 
 // n junk bytes: printable, never CR or LF, so they stick to the front of the next line.
 std::string GarbageBytes(std::size_t n);
+
+// How many unasked lines of the flood are due at nowMs, the next one being due at
+// nextMs; moves nextMs past them. A flood that fell behind (the line was busy with
+// a reply) goes on from now at its pace instead of catching up in one burst.
+int FloodLinesDue(const LineFaults& faults, std::int64_t& nextMs, std::int64_t nowMs);
 
 }  // namespace qv::emu

@@ -96,7 +96,7 @@ void TServiceModeForm::SetOUConfigurationButtonClick() {
 
 void TServiceModeForm::SaveButtonClick() { Queue(cmd::SaveSettings()); }
 
-void TServiceModeForm::BitBtn1Click() { main_.SerialEntryRequested = true; }
+void TServiceModeForm::BitBtn1Click() { main_.BitBtn1Click(); }
 
 void TServiceModeForm::LocalButtonClick() { close(); }
 

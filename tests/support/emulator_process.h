@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -105,6 +106,25 @@ public:
                 return false;
             },
             bound);
+    }
+
+    // The file an emulator started with "--log FILE" writes: one record per line
+    // received ('<'), per piece of bytes written to the line ('>') and per event ('#').
+    struct LogRecord {
+        double ms;
+        char mark;
+        std::string text;  // unescaped
+    };
+    static std::vector<LogRecord> ReadLog(const std::string& path) {
+        std::vector<LogRecord> out;
+        std::ifstream in(path, std::ios::binary);
+        for (std::string l; std::getline(in, l);) {
+            const auto blank = l.find(' ');
+            if (blank == std::string::npos || blank + 2 >= l.size()) continue;
+            const std::string text = blank + 3 <= l.size() ? l.substr(blank + 3) : std::string();
+            out.push_back({std::stod(l.substr(0, blank)), l[blank + 1], Unescape(text)});
+        }
+        return out;
     }
 
     // Stops the emulator (SIGTERM, then SIGKILL after a generous wait). Idempotent.

@@ -128,7 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
         CollectionCase{"AtMostFortyCharactersRemain",
                        {"UA9\n" + std::string("0123456789012345678901234567890123456789ABCDEFGHIJ")},
                        "0123456789012345678901234567890123456789", true, 0},
-        CollectionCase{"NothingArrivedYet", {"", ""}, "", true, 0}),
+        CollectionCase{"NothingArrivedYet", {"", ""}, "", true, 0},
+        // Lines nobody asked for, before and after the reply in one read: the
+        // reply is the line that answers the command.
+        CollectionCase{"UnaskedLinesAroundTheReply", {"XX01\r\nUA5\r\nXX02\r\n"}, "", false, 5},
+        CollectionCase{"TheLastOfTwoAnswersIsTheReply", {"UA9\r\nXX01\r\nUA4\r\nXX02\r\n"}, "", false, 4}),
     [](const ::testing::TestParamInfo<CollectionCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PollCycleTest, AReplyTimesOutAtTheHundredAndFirstTickAndTheIdentificationStartsAgain) {
@@ -159,6 +163,119 @@ TEST_F(PollCycleTest, AReplyTimesOutAtTheHundredAndFirstTickAndTheIdentification
     EXPECT_THAT(port.WrittenLines(), ElementsAre("I", "UA"));
     EXPECT_TRUE(form->Driver->DeviceValid);
 }
+
+// Lines keep coming, none of them the reply: the wait still ends at its time-out,
+// counted from the command.
+TEST_F(PollCycleTest, TheWaitForAReplyIsBoundedWhateverLinesCome) {
+    Identified(true);
+    form->PendingCommand = "UA";
+    Ticks(1);
+    for (int tick = 1; tick <= 100; ++tick) {
+        port.Arrive("XX\r\nUA");
+        Ticks(1);
+    }
+    EXPECT_TRUE(form->AwaitingReply) << "100 ticks still wait";
+    EXPECT_TRUE(form->Driver->DeviceValid);
+
+    port.Arrive("XX\r\nUA");
+    Ticks(1);
+    EXPECT_FALSE(form->AwaitingReply) << "the 101st gives the reply up";
+    EXPECT_FALSE(form->Driver->DeviceValid);
+}
+
+// A flood of lines nobody asked for, two in every tick, while the instrument
+// answers each command: the poll cycle goes on at its pace and a press of
+// "Local/Remote" reaches the instrument.
+struct FloodCase {
+    const char* name;
+    const char* line;
+};
+
+class FloodTest : public PollCycleTest, public ::testing::WithParamInterface<FloodCase> {
+protected:
+    std::vector<std::string> FloodTicks(int n) {
+        std::vector<std::string> sent;
+        for (int tick = 0; tick < n; ++tick) {
+            for (int atMs : {5, 15}) port.Arrive(clock.ElapsedMs() + atMs, std::string(GetParam().line) + "\r\n");
+            const std::size_t before = port.WrittenLines().size();
+            Ticks(1);
+            const auto lines = port.WrittenLines();
+            sent.insert(sent.end(), lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
+        }
+        return sent;
+    }
+};
+
+TEST_P(FloodTest, NeitherHoldsThePollCycleNorLosesAPress) {
+    Identified(true);
+    port.SetResponder([](const std::string& line) -> FakeSerialPort::Reply {
+        if (line == "ML") return {"ML\r\n", 5};
+        if (line == "UC?") return {"UC100000000\r\n", 5};
+        if (line == "UT") return {"UT1900\r\n", 5};
+        return {kNeutralReply, 5};
+    });
+
+    const auto before = FloodTicks(60);
+    EXPECT_GE(std::count(before.begin(), before.end(), "UC?") + std::count(before.begin(), before.end(), "UT"), 4)
+        << "routine queries go on through the flood";
+
+    form->RemoteBitBtnClick();
+    const auto after = FloodTicks(30);
+    EXPECT_THAT(after, ::testing::Contains("ML"));
+    EXPECT_FALSE(form->Driver->RemoteMode) << "the instrument's answer was taken";
+    EXPECT_TRUE(form->Driver->DeviceValid);
+    EXPECT_THAT(host.messages, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, FloodTest,
+                         ::testing::Values(FloodCase{"OfNoClassAsked", "XX0001"},
+                                           FloodCase{"OfTheInstrumentsIdentification", "I:QVM-Q:12:123456"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An identification in the middle of the session, brought by a stray
+// identification line taken for a reply, or after a reply that never came: the
+// operator's requests stand for the instrument they were made for, and only for it.
+struct IdentifiedAgainCase {
+    const char* name;
+    bool afterATimeOut;
+    const char* identification;
+    bool keeps;
+};
+
+class IdentifiedAgainTest : public PollCycleTest, public ::testing::WithParamInterface<IdentifiedAgainCase> {};
+
+TEST_P(IdentifiedAgainTest, KeepsTheRequestsForTheSameInstrumentOnly) {
+    const IdentifiedAgainCase& c = GetParam();
+    Identified(true);
+    form->PendingCommand = "UT";
+    Ticks(1);
+    form->RemoteBitBtnClick();
+    form->SLDsBitBtnClick(form->SldButtons[2]);  // all off: waits the power-on delay
+    if (c.afterATimeOut) {
+        Ticks(101);
+        ASSERT_FALSE(form->Driver->DeviceValid);
+        port.Expect("I", c.identification);
+    } else {
+        port.Arrive(c.identification);
+    }
+    Ticks(1);
+
+    const std::vector<std::string> identification = c.afterATimeOut ? std::vector<std::string>{"I"} : std::vector<std::string>{};
+    std::vector<std::string> expected = {"UT"};
+    expected.insert(expected.end(), identification.begin(), identification.end());
+    expected.push_back(c.keeps ? "ML" : "UA");
+    EXPECT_THAT(port.WrittenLines(), ElementsAreArray(expected));
+    EXPECT_EQ(form->ChannelToggleRequest, c.keeps ? 2 : 0);
+    EXPECT_TRUE(form->Driver->DeviceValid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identifications, IdentifiedAgainTest,
+    ::testing::Values(IdentifiedAgainCase{"StrayLineOfTheSameInstrument", false, "I:QVM-Q:12:123456\r\n", true},
+                      IdentifiedAgainCase{"StrayLineOfAnotherInstrument", false, "I:QVM-Q:12:654321\r\n", false},
+                      IdentifiedAgainCase{"SameInstrumentAfterATimeOut", true, "I:QVM-Q:12:123456\r\n", true},
+                      IdentifiedAgainCase{"AnotherInstrumentAfterATimeOut", true, "I:QVM-T:12:123456\r\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The reply to a routine query comes after its time-out, while the identification
 // asks again: whole, or in pieces with long gaps.

@@ -285,6 +285,22 @@ TEST(LineFaults, ShapeDelaySplitGarbageAndSilence) {
     EXPECT_TRUE(ShapeReply("UC1\r\n", f, 100, 0).empty());
 }
 
+// Unasked lines at a steady pace: a loop that was held up goes on at that pace
+// instead of sending the lines it missed all at once.
+TEST(LineFaults, FloodKeepsItsPaceAndNeverBursts) {
+    LineFaults f;
+    std::int64_t next = 0;
+    EXPECT_EQ(FloodLinesDue(f, next, 1000), 0) << "no flood asked for";
+
+    f.floodPerSecond = 100;  // one line every 10 ms
+    EXPECT_EQ(FloodLinesDue(f, next, 1000), 1) << "a flood that starts late starts now";
+    EXPECT_EQ(next, 1010);
+    EXPECT_EQ(FloodLinesDue(f, next, 1005), 0);
+    EXPECT_EQ(FloodLinesDue(f, next, 1020), 2);
+    EXPECT_EQ(FloodLinesDue(f, next, 5000), 1) << "held up for seconds: one line, not four hundred";
+    EXPECT_EQ(next, 5010);
+}
+
 // The control language on a link that only records what it is asked.
 class RecordingLink final : public LinkActions {
 public:
@@ -318,6 +334,12 @@ TEST(ControlCommands, SetFaultsWriteBytesAndReportErrors) {
     EXPECT_EQ(link.written, "I:QVM-T:21:ABCDEF\r\n");
     EXPECT_EQ(RunControlCommand("raw a\\r\\nb", c), R{"OK"});
     EXPECT_EQ(link.written.substr(19), "a\r\nb");
+    EXPECT_EQ(RunControlCommand("flood 100 I:QVM-T:21:\\x41BCDEF", c), R{"OK"});
+    EXPECT_EQ(faults.floodPerSecond, 100);
+    EXPECT_EQ(faults.floodLine, "I:QVM-T:21:ABCDEF");
+    EXPECT_EQ(RunControlCommand("flood 100", c).back().substr(0, 4), "ERR ") << "a flood of nothing";
+    EXPECT_EQ(RunControlCommand("flood 0", c), R{"OK"});
+    EXPECT_EQ(faults.floodPerSecond, 0);
     EXPECT_EQ(RunControlCommand("interlock open", c), R{"OK"});
     EXPECT_TRUE(instrument.InterlockOpen());
     EXPECT_EQ(RunControlCommand("tec-error 5 on", c).back().substr(0, 4), "ERR ");

@@ -112,6 +112,55 @@ TEST_F(SerialLinkTest, SilentInstrumentIsProbedTwiceAndEndsInvalid) {
     EXPECT_NE(driver.PortHandle, -1);
 }
 
+// Bytes an earlier exchange left waiting when the port is opened again: an
+// answer to a recording step's query and to the "ML" that closed the link before
+// "Connection" opened it again, or half a reply. They never count as the
+// identification: the instrument is asked, and its answer names it.
+struct EarlierBytesCase {
+    const char* name;
+    const char* waiting;
+    bool reopenAfterHangUp;  // else closed and opened again, as "Connection" does
+};
+
+class EarlierBytesTest : public SerialLinkTest, public ::testing::WithParamInterface<EarlierBytesCase> {};
+
+TEST_P(EarlierBytesTest, AreNeverTakenForTheIdentification) {
+    const EarlierBytesCase& c = GetParam();
+    OpenIdentified("I:QVM-Q:12:123456\r\n");
+    if (c.reopenAfterHangUp) {
+        port.HangUp();
+        driver.GetLine();
+        ASSERT_TRUE(driver.LinkLost);
+    } else {
+        driver.Close();
+    }
+    port.Arrive(c.waiting);
+    port.SetResponder([](const std::string& line) {
+        return FakeSerialPort::Reply{line == "I" ? "I:QVM-D:21:654321\r\n" : "", 20};
+    });
+
+    if (c.reopenAfterHangUp) {
+        // Bytes still coming from an earlier exchange put the "I" off for a moment.
+        for (int attempt = 0; attempt < 3 && !driver.Reopen("ttyUSB0"); ++attempt) clock.Advance(500);
+    } else {
+        driver.Open("ttyUSB0");
+    }
+
+    EXPECT_THAT(host.messages, IsEmpty()) << "no Unsupported device";
+    EXPECT_TRUE(driver.DeviceValid);
+    EXPECT_EQ(driver.ModelName, "QVM-D") << "the answer to I names the instrument";
+    EXPECT_EQ(driver.ChannelCount, 2);
+    EXPECT_EQ(driver.SerialNumber, "654321");
+    EXPECT_THAT(port.WrittenLines(), ::testing::Contains("I"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reopening, EarlierBytesTest,
+    ::testing::Values(EarlierBytesCase{"StepReplyAndCloseAnswerAtConnection", "UM2600FA\r\nML\r\n", false},
+                      EarlierBytesCase{"HalfAReplyAtConnection", "UT19007", false},
+                      EarlierBytesCase{"StepReplyAndCloseAnswerAfterAHangUp", "UM2600FA\r\nML\r\n", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SerialLinkTest, SendLineWritesLineWithCrLfAndTimeLimit) {
     OpenIdentified();
     driver.SendLine("UC?");
