@@ -41,6 +41,8 @@ void TMainForm::Timer1Timer() {
     TickRunning = true;
     OnExit tickOver([this] { TickRunning = false; });
 
+    // No line of the plot is drawn across the time the instrument was away.
+    if (Driver->LinkLost || !Driver->DeviceValid) PlotNothingRead(Plot, Context.clock.Read());
     if (Reconnect->Tick()) InstrumentReturned();
     if (Driver->LinkLost) return;  // waiting for the instrument, quietly
     if (!Driver->DeviceValid) {
@@ -95,7 +97,7 @@ bool TMainForm::CollectReply() {
         return false;
     }
     Driver->HandleReply(line);
-    PlotReply(Plot, line, *Driver, Context.clock.Now());
+    PlotReply(Plot, line, *Driver, Context.clock.Read());
     RefreshDisplay();
     return true;
 }
@@ -157,7 +159,7 @@ void TMainForm::ServeRequests() {
     if (Driver->ServiceMode && !PendingServiceCommand.empty())
         return SendRequest(std::exchange(PendingServiceCommand, std::string()));
     if (!PendingSwitchArgument.empty()) return SendRequest(cmd::Switch(std::exchange(PendingSwitchArgument, std::string())));
-    if (ChannelToggleRequest > 0 && Context.clock.Now() > PowerOnDeadline)
+    if (ChannelToggleRequest > 0 && Context.clock.MonotonicMs() > PowerOnDeadline)
         return SendRequest(cmd::ToggleOutput(std::exchange(ChannelToggleRequest, 0)));
     IdleTick();
 }

@@ -71,12 +71,15 @@ std::optional<std::string> ReadOneLine(TMainForm& form) {
     if (!form.Driver->DeviceValid) return std::nullopt;
     FlagSet exchanges(form.RecordingExchangesRunning);
     form.RecordingStop.Clear();
-    const TDateTime time = form.Context.clock.Now();
-    form.StepPace.StepStarted(time);
+    const ClockReading time = form.Context.clock.Read();
+    form.StepPace.StepStarted(time.monotonicMs);
     form.ShowAchievedInterval();
-    std::optional<std::string> line = ReadRecordLine(*form.Driver, time, form.RecordingStop);
+    std::optional<std::string> line = ReadRecordLine(*form.Driver, time.wall, form.RecordingStop);
     // The values are the instrument's even when the file refuses them.
-    if (line) PlotRecordStep(form.Plot, *form.Driver, time);
+    if (line)
+        PlotRecordStep(form.Plot, *form.Driver, time);
+    else
+        PlotRecordingGap(form.Plot, form.Context.clock.Read());
     return line;
 }
 
@@ -104,6 +107,7 @@ void TMainForm::CheckBox1Click() {
     Edit1Change();
     ApplyRecordingTimer(*this);
     Edit1->setEnabled(!CheckBox1->isChecked());
+    if (!CheckBox1->isChecked()) PlotRecordingGap(Plot, Context.clock.Read());
     StepPace.Reset();
     ShowAchievedInterval();
 }
