@@ -68,7 +68,7 @@ long FeedDay(qv::PlotData& data, qv::VirtualClock& clock, bool recording) {
     };
     long long nextStep = 0;
     for (long long t = 0; t < kDayMs; t += kPollReplyMs) {
-        const qv::TDateTime now = clock.Now();
+        const qv::ClockReading now = clock.Read();
         const double hours = static_cast<double>(t) / 3.6e6;
         const double power = hours < 0.1 ? 0.0 : 21.0 + 0.3 * std::sin(hours) + 0.05 * wander();
         data.AddOutputPowerAndTemperature(now, std::round(power * 10) / 10, std::round(25 + 3 * std::sin(hours / 4)));

@@ -25,6 +25,7 @@ public:
         clock_.Sleep(ms);
     }
     qv::TDateTime Now() const override { return clock_.Now(); }
+    std::int64_t MonotonicMs() const override { return clock_.MonotonicMs(); }
 
     void Reset() { waits_.clear(); }
     const std::map<int, int>& Waits() const { return waits_; }

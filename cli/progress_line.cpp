@@ -20,21 +20,20 @@ std::string MinutesAndSeconds(int seconds) {
 ProgressLine::ProgressLine(bool terminal, std::function<void(const std::string&)> show)
     : terminal_(terminal), show_(std::move(show)) {}
 
-void ProgressLine::Start(int channelCount, TDateTime now) {
-    progress_.Start(channelCount, now);
+void ProgressLine::Start(int channelCount, std::int64_t nowMs) {
+    progress_.Start(channelCount, nowMs);
     running_ = true;
 }
 
-void ProgressLine::StageStarted(SelfTestStage stage, int channel, TDateTime now) {
+void ProgressLine::StageStarted(SelfTestStage stage, int channel, std::int64_t nowMs) {
     const std::string before = progress_.Text();
-    progress_.StageStarted(stage, channel, now);
-    if (terminal_ || progress_.Text() != before) Show(now);
+    progress_.StageStarted(stage, channel, nowMs);
+    if (terminal_ || progress_.Text() != before) Show(nowMs);
 }
 
-void ProgressLine::Tick(TDateTime now) {
-    if (!terminal_ || !running_ || DateTimeToMilliseconds(now) - DateTimeToMilliseconds(lastDrawn_) < kRedrawEveryMs)
-        return;
-    Show(now);
+void ProgressLine::Tick(std::int64_t nowMs) {
+    if (!terminal_ || !running_ || (lastDrawnMs_ && nowMs - *lastDrawnMs_ < kRedrawEveryMs)) return;
+    Show(nowMs);
 }
 
 void ProgressLine::Finish() {
@@ -43,18 +42,18 @@ void ProgressLine::Finish() {
     if (terminal_) show_(BarText(1000, "done", 0) + "\n");
 }
 
-void ProgressLine::Show(TDateTime now) {
-    lastDrawn_ = now;
+void ProgressLine::Show(std::int64_t nowMs) {
+    lastDrawnMs_ = nowMs;
     const std::string step = progress_.Text();
     if (step.empty()) return;
-    const int left = SecondsLeft(progress_, now);
-    show_(terminal_ ? BarText(progress_.Permille(now), step, left) : PlainText(step, left));
+    const int left = SecondsLeft(progress_, nowMs);
+    show_(terminal_ ? BarText(progress_.Permille(nowMs), step, left) : PlainText(step, left));
 }
 
-int ProgressLine::SecondsLeft(const SelfTestProgress& progress, TDateTime now) {
+int ProgressLine::SecondsLeft(const SelfTestProgress& progress, std::int64_t nowMs) {
     long long totalMs = 0;
     for (const SelfTestProgress::Step& step : progress.Plan()) totalMs += step.estimateMs;
-    const long long leftMs = totalMs * (1000 - progress.Permille(now)) / 1000;
+    const long long leftMs = totalMs * (1000 - progress.Permille(nowMs)) / 1000;
     return static_cast<int>((leftMs + 999) / 1000);
 }
 

@@ -4,7 +4,9 @@
 // progress, the one the self-test window shows.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "selftest/self_test_progress.h"
@@ -16,25 +18,25 @@ public:
     // show: called with each new text.
     ProgressLine(bool terminal, std::function<void(const std::string&)> show);
 
-    void Start(int channelCount, TDateTime now);
-    void StageStarted(SelfTestStage stage, int channel, TDateTime now);
+    void Start(int channelCount, std::int64_t nowMs);
+    void StageStarted(SelfTestStage stage, int channel, std::int64_t nowMs);
     // Time passes: a terminal's line is redrawn now and then.
-    void Tick(TDateTime now);
+    void Tick(std::int64_t nowMs);
     // The run is over: a terminal's line is ended.
     void Finish();
 
     // The estimate of what is left: the share not yet done of the whole plan.
-    static int SecondsLeft(const SelfTestProgress& progress, TDateTime now);
+    static int SecondsLeft(const SelfTestProgress& progress, std::int64_t nowMs);
     static std::string BarText(int permille, const std::string& step, int secondsLeft);
     static std::string PlainText(const std::string& step, int secondsLeft);
 
 private:
-    void Show(TDateTime now);
+    void Show(std::int64_t nowMs);
 
     SelfTestProgress progress_;
     bool terminal_;
     bool running_ = false;
-    TDateTime lastDrawn_ = 0;
+    std::optional<std::int64_t> lastDrawnMs_;
     std::function<void(const std::string&)> show_;
 };
 

@@ -73,14 +73,14 @@ int RunSelfTest(CommandContext& c) {
     ReportDocument report;
     Clock& clock = session.Time();
     ProgressLine progress(::isatty(STDERR_FILENO) == 1, Complain);
-    session.Messages().onProcessMessages = [&] { progress.Tick(clock.Now()); };
+    session.Messages().onProcessMessages = [&] { progress.Tick(clock.MonotonicMs()); };
     const auto save = [&] {
         SaveRtfFile(rtfPath, report.Lines());
         if (!c.options.textPath.empty()) SaveTextReport(c.options.textPath, report.Lines());
     };
     SelfTestSequence sequence(driver, clock, report, save, &SignalStopRequest());
-    sequence.OnStage = [&](SelfTestStage stage, int channel) { progress.StageStarted(stage, channel, clock.Now()); };
-    progress.Start(driver.ChannelCount, clock.Now());
+    sequence.OnStage = [&](SelfTestStage stage, int channel) { progress.StageStarted(stage, channel, clock.MonotonicMs()); };
+    progress.Start(driver.ChannelCount, clock.MonotonicMs());
     try {
         const SelfTestSequence::Outcome outcome = sequence.Run();
         if (outcome == SelfTestSequence::Outcome::Stopped) {

@@ -9,10 +9,7 @@
 
 namespace qv::cli {
 
-// Name order with numbers read as numbers: COM2 before COM10.
-bool PortNameLess(const std::string& a, const std::string& b);
-
-// Sorted by PortNameLess; "No serial ports found" when there is none.
+// In the order of SortPorts; "No serial ports found" when there is none.
 std::string PortsText(std::vector<PortEntry> ports);
 
 }  // namespace qv::cli

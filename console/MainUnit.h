@@ -186,7 +186,7 @@ public:
     std::string PendingServiceCommand;
     std::string PendingSwitchArgument;
     int ChannelToggleRequest = 0;  // 0 none, 1..4 one SLD, 9 all
-    TDateTime PowerOnDeadline = 0;
+    std::int64_t PowerOnDeadline = 0;  // [ms] on the monotonic clock
 
     // display state
     int ActiveParameter = 0;  // 1..8, 0 while no tab is active

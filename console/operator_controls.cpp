@@ -46,9 +46,7 @@ void ForRequestedLamps(TMainForm& form, int request, Paint paint) {
         if (driver.Channel(n).Installed) paint(form.SldButtons[static_cast<std::size_t>(n)]);
 }
 
-bool Reached(const Clock& clock, TDateTime deadline) {
-    return DateTimeToMilliseconds(clock.Now()) >= DateTimeToMilliseconds(deadline);
-}
+bool Reached(const Clock& clock, std::int64_t deadlineMs) { return clock.MonotonicMs() >= deadlineMs; }
 
 bool IsAttenuationStep(const std::string& command) {
     return command.size() == 3 && command.rfind("UA", 0) == 0 && command[2] >= '0' && command[2] <= '9';
@@ -61,7 +59,7 @@ void TMainForm::SLDsBitBtnClick(QPushButton* button) {
     if (tag == ChannelToggleRequest) {
         // A second press withdraws the request before it goes out.
         ChannelToggleRequest = 0;
-        PowerOnDeadline = Context.clock.Now();
+        PowerOnDeadline = Context.clock.MonotonicMs();
         return;
     }
     if (AnySldOn(*Driver)) {
@@ -74,7 +72,7 @@ void TMainForm::SLDsBitBtnClick(QPushButton* button) {
     const QColor face = ButtonFaceColour(*this);
     for (int n = 1; n <= ReportedChannels(*Driver); ++n)
         SetButtonLamp(SldButtons[static_cast<std::size_t>(n)], ChannelLampColour(Driver->Channel(n), face));
-    PowerOnDeadline = IncMilliSecond(Context.clock.Now(), PowerOnDelay);
+    PowerOnDeadline = Context.clock.MonotonicMs() + PowerOnDelay;
     ChannelToggleRequest = tag;
     Timer2->setInterval(kBlinkIntervalMs);
     ForRequestedLamps(*this, tag, [this](QPushButton* lamp) { SetButtonLamp(lamp, LimeColour()); });

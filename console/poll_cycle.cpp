@@ -44,6 +44,8 @@ void TMainForm::Timer1Timer() {
         LinkFreed();
     });
 
+    // No line of the plot is drawn across the time the instrument was away.
+    if (Driver->LinkLost || !Driver->DeviceValid) PlotNothingRead(Plot, Context.clock.Read());
     if (Reconnect->Tick()) InstrumentReturned();
     if (Driver->LinkLost) return;  // waiting for the instrument, quietly
     if (!Driver->DeviceValid) {
@@ -92,7 +94,7 @@ bool TMainForm::CollectReply() {
     AwaitingReply = false;
     ReplyWaitTicks = 0;
     Driver->HandleReply(*reply);
-    PlotReply(Plot, *reply, *Driver, Context.clock.Now());
+    PlotReply(Plot, *reply, *Driver, Context.clock.Read());
     RefreshDisplay();
     return true;
 }
@@ -155,7 +157,7 @@ void TMainForm::ServeRequests() {
     if (Driver->ServiceMode && !PendingServiceCommand.empty())
         return SendRequest(std::exchange(PendingServiceCommand, std::string()));
     if (!PendingSwitchArgument.empty()) return SendRequest(cmd::Switch(std::exchange(PendingSwitchArgument, std::string())));
-    if (ChannelToggleRequest > 0 && Context.clock.Now() > PowerOnDeadline)
+    if (ChannelToggleRequest > 0 && Context.clock.MonotonicMs() > PowerOnDeadline)
         return SendRequest(cmd::ToggleOutput(std::exchange(ChannelToggleRequest, 0)));
     IdleTick();
 }

@@ -71,12 +71,15 @@ std::optional<RecordReading> ReadOneLine(TMainForm& form) {
     if (!form.Driver->DeviceValid) return std::nullopt;
     FlagSet exchanges(form.RecordingExchangesRunning);
     form.RecordingStop.Clear();
-    const TDateTime time = form.Context.clock.Now();
-    form.StepPace.StepStarted(time);
+    const ClockReading time = form.Context.clock.Read();
+    form.StepPace.StepStarted(time.monotonicMs);
     form.ShowAchievedInterval();
-    RecordReading reading = ReadRecordLine(*form.Driver, time, form.RecordingStop);
+    RecordReading reading = ReadRecordLine(*form.Driver, time.wall, form.RecordingStop);
     // The values are the instrument's even when the file refuses them.
-    if (reading.line) PlotRecordStep(form.Plot, *form.Driver, time);
+    if (reading.line)
+        PlotRecordStep(form.Plot, *form.Driver, time);
+    else
+        PlotRecordingGap(form.Plot, form.Context.clock.Read());
     return reading;
 }
 
@@ -132,6 +135,7 @@ void TMainForm::CheckBox1Click() {
     Edit1Change();
     ApplyRecordingTimer(*this);
     Edit1->setEnabled(!CheckBox1->isChecked());
+    if (!CheckBox1->isChecked()) PlotRecordingGap(Plot, Context.clock.Read());
     StepPace.Reset();
     ShowRecordingPaused(std::string(), std::string());
 }

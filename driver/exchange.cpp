@@ -83,10 +83,10 @@ std::string TSLDriver::Query(const std::string& Command) {
     return reply;
 }
 
-void TSLDriver::NoteStaleBytes() { staleBytesAtMs_ = DateTimeToMilliseconds(clock_.Now()); }
+void TSLDriver::NoteStaleBytes() { staleBytesAtMs_ = clock_.MonotonicMs(); }
 
 bool TSLDriver::LineQuiet() const {
-    return !staleBytesAtMs_ || DateTimeToMilliseconds(clock_.Now()) - *staleBytesAtMs_ >= kQuietBeforeAskingMs;
+    return !staleBytesAtMs_ || clock_.MonotonicMs() - *staleBytesAtMs_ >= kQuietBeforeAskingMs;
 }
 
 // Bytes waiting before the "I" belong to an earlier exchange: a reply given up at

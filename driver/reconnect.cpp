@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/datetime.h"
-
 namespace qv {
 
 namespace {
@@ -42,7 +40,7 @@ bool TReconnect::Tick() {
         return false;
     }
     if (driver_.PortName.empty()) return false;
-    const std::int64_t now = DateTimeToMilliseconds(clock_.Now());
+    const std::int64_t now = clock_.MonotonicMs();
     if (lastTryMs_ && now - *lastTryMs_ < kRetryMs) return false;
     lastTryMs_ = now;
     for (const std::string& name : Candidates())

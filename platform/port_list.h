@@ -40,4 +40,11 @@ std::string PortNameToSave(const PortEntry& entry);
 // "ttyUSB0: FT232R USB UART, FTDI, S/N A10K3ZQ, USB 0403:6001, /dev/serial/by-id/usb-FTDI_...".
 std::string DescribePort(const PortEntry& entry);
 
+// The order ports are shown in, the same in every program: runs of digits compare
+// as numbers (COM2 before COM10, ttyUSB9 before ttyUSB10), letters without regard
+// to case.
+bool PortNameLess(const std::string& a, const std::string& b);
+// Ports in PortNameLess order of their names.
+void SortPorts(std::vector<PortEntry>& ports);
+
 }  // namespace qv

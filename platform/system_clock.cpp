@@ -21,4 +21,9 @@ TDateTime SystemClock::Now() const {
                           local.tm_min, local.tm_sec, static_cast<int>(ms % 1000));
 }
 
+std::int64_t SystemClock::MonotonicMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace qv

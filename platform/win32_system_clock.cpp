@@ -2,6 +2,8 @@
 
 #include "clock.h"
 
+#include <chrono>
+
 namespace qv {
 
 void SystemClock::Sleep(int ms) {
@@ -12,6 +14,11 @@ TDateTime SystemClock::Now() const {
     SYSTEMTIME t{};
     ::GetLocalTime(&t);
     return EncodeDateTime(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+}
+
+std::int64_t SystemClock::MonotonicMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "csv_export.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/formatting.h"
+#include "platform/move_file_over.h"
 
 namespace qv {
 
@@ -35,31 +37,51 @@ void WriteCsv(std::ostream& out, const PlotData& data, const std::vector<SeriesK
     }
     out << "\r\n";
 
-    std::map<PlotMillis, std::vector<std::optional<double>>> rows;
+    // The n-th value of a series at one time goes to the n-th row of that time:
+    // every value is written, also two of one series read within one millisecond
+    // or read back from a file's whole seconds.
+    using Row = std::vector<std::optional<double>>;
+    std::map<PlotMillis, std::vector<Row>> rows;
     for (std::size_t c = 0; c < columns.size(); ++c) {
+        std::optional<PlotMillis> previous;
+        std::size_t n = 0;
         for (const PlotPoint& p : columns[c]->Points(from, to)) {
-            auto& row = rows[p.t];
-            row.resize(columns.size());
-            row[c] = p.value;
+            if (IsGap(p)) continue;
+            n = previous == p.t ? n + 1 : 0;
+            previous = p.t;
+            std::vector<Row>& at = rows[p.t];
+            if (at.size() <= n) at.resize(n + 1, Row(columns.size()));
+            at[n][c] = p.value;
         }
     }
-    for (const auto& [t, cells] : rows) {
-        out << FormatDateTimePattern(kTimePattern, MillisecondsToDateTime(t));
-        for (const auto& cell : cells) {
-            out << ',';
-            if (cell) out << CsvNumber(*cell);
+    for (const auto& [t, rowsAtT] : rows) {
+        const std::string time = FormatDateTimePattern(kTimePattern, MillisecondsToDateTime(data.Timeline().WallAt(t)));
+        for (const Row& cells : rowsAtT) {
+            out << time;
+            for (const auto& cell : cells) {
+                out << ',';
+                if (cell) out << CsvNumber(*cell);
+            }
+            out << "\r\n";
         }
-        out << "\r\n";
     }
 }
 
 void SaveCsvFile(const std::string& path, const PlotData& data, const std::vector<SeriesKey>& keys, PlotMillis from,
                  PlotMillis to) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) throw EInOutError("I/O error: cannot open " + path + ": " + std::strerror(errno));
+    // Written beside the file and renamed over it once complete: a write that
+    // fails (a full disk) leaves the file that was there as it was.
+    const std::string temp = path + ".tmp";
+    auto fail = [&](const std::string& what, const std::string& reason) {
+        std::remove(temp.c_str());
+        throw EInOutError("I/O error: cannot " + what + " " + path + ": " + reason);
+    };
+    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    if (!file) fail("open", std::strerror(errno));
     WriteCsv(file, data, keys, from, to);
     file.close();
-    if (!file) throw EInOutError("I/O error: cannot write " + path + ": " + std::strerror(errno));
+    if (!file) fail("write", std::strerror(errno));
+    if (const std::string error = MoveFileOver(temp, path); !error.empty()) fail("write", error);
 }
 
 }  // namespace qv

@@ -11,15 +11,16 @@
 namespace qv {
 
 // A header row, "time" and one column per series that has points (its name and
-// units, "Output power [mW]"), then one row per time stamp from `from` to `to`
-// in time order, the time as local "yyyy-MM-dd HH:mm:ss.zzz" and an empty cell
-// where a series has no point at that time. Points of a recording step share
-// their time and so their row.
+// units, "Output power [mW]"), then the rows from `from` to `to` in the order the
+// values were read, each with the wall clock's time as local
+// "yyyy-MM-dd HH:mm:ss.zzz" and an empty cell where a series has no value at that
+// time. Points of a recording step share their time and so their row; a series
+// with two values at one time takes a row for each. Gaps write nothing.
 void WriteCsv(std::ostream& out, const PlotData& data, const std::vector<SeriesKey>& keys, PlotMillis from,
               PlotMillis to);
 
-// The same into a file, replaced when it exists. Raises EInOutError with the
-// system's text when the file cannot be written.
+// The same into a file, which replaces the one there only once it is complete.
+// Raises EInOutError with the system's text when it cannot be written.
 void SaveCsvFile(const std::string& path, const PlotData& data, const std::vector<SeriesKey>& keys, PlotMillis from,
                  PlotMillis to);
 

@@ -33,17 +33,25 @@ PlotMillis ToPlotMillis(TDateTime t) { return DateTimeToMilliseconds(t); }
 
 PlotData::PlotData(SeriesLimits limits) : limits_(limits) {}
 
-void PlotData::AddOutputPowerAndTemperature(TDateTime t, double powerMw, double temperatureC) {
-    Add(kOutputPowerKey, ToPlotMillis(t), powerMw);
-    Add(kTemperatureKey, ToPlotMillis(t), temperatureC);
+void PlotData::AddOutputPowerAndTemperature(const ClockReading& at, double powerMw, double temperatureC) {
+    const PlotMillis t = Place(at);
+    Add(kOutputPowerKey, t, powerMw);
+    Add(kTemperatureKey, t, temperatureC);
 }
 
-void PlotData::AddMonitorValue(TDateTime t, int sld, int row, double value) {
-    Add(MonitorKey(sld, row), ToPlotMillis(t), value);
+void PlotData::AddMonitorValue(const ClockReading& at, int sld, int row, double value) {
+    Add(MonitorKey(sld, row), Place(at), value);
 }
 
 void PlotData::Add(const SeriesKey& key, PlotMillis t, double value) {
     series_.try_emplace(key, limits_).first->second.Add(t, value);
+    ++generation_;
+}
+
+void PlotData::AddGap(const SeriesKey& key, const ClockReading& at) {
+    const auto it = series_.find(key);
+    if (it == series_.end() || it->second.Empty() || it->second.EndsInGap()) return;
+    it->second.AddGap(timeline_.PlotTimeOf(at));
     ++generation_;
 }
 

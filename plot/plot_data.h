@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "driver/uSLDriverUnit.h"
+#include "platform/clock.h"
 #include "platform/datetime.h"
+#include "plot_timeline.h"
 #include "time_series.h"
 
 namespace qv {
@@ -42,15 +44,24 @@ struct TimeSpan {
     PlotMillis last = 0;
 };
 
+// A wall-clock time in the plot's milliseconds.
 PlotMillis ToPlotMillis(TDateTime t);
 
 class PlotData {
 public:
     explicit PlotData(SeriesLimits limits = {});
 
-    void AddOutputPowerAndTemperature(TDateTime t, double powerMw, double temperatureC);
-    void AddMonitorValue(TDateTime t, int sld, int row, double value);
+    // Values read at `at`, placed on the timeline.
+    void AddOutputPowerAndTemperature(const ClockReading& at, double powerMw, double temperatureC);
+    void AddMonitorValue(const ClockReading& at, int sld, int row, double value);
+    // A value at plot time t.
     void Add(const SeriesKey& key, PlotMillis t, double value);
+    // No value of the series was read from its newest point until `at`: its line breaks there.
+    void AddGap(const SeriesKey& key, const ClockReading& at);
+
+    // Where values go on the time axis, and what the wall clock read there.
+    const PlotTimeline& Timeline() const { return timeline_; }
+    PlotMillis Place(const ClockReading& at) { return timeline_.Place(at); }
 
     // The series, or null while it has no point.
     const TimeSeries* Series(const SeriesKey& key) const;
@@ -62,6 +73,7 @@ public:
 
 private:
     SeriesLimits limits_;
+    PlotTimeline timeline_;
     std::map<SeriesKey, TimeSeries> series_;
     std::uint64_t generation_ = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "recording/record_line.h"
 #include "platform/errors.h"
+#include "plot_feed.h"
 #include "record_time.h"
 
 namespace qv {
@@ -63,11 +64,46 @@ std::optional<RecordLine> ParseLine(const std::string& text, const Locale& local
     return line;
 }
 
-void AddLine(const RecordLine& line, PlotData& data) {
+// A file keeps only the wall clock's time of each line. Lines follow each other
+// in the order they were recorded: one whose time lies before the line above was
+// written after the clock was set back, and is placed one step of the recording
+// after it (as far apart as the two lines above), so the plot keeps the file's
+// order and notes the step. Lines much further apart than the step before were
+// not recorded in one go (recording stopped, the instrument away): the plot
+// shows a gap there.
+class FileClock {
+public:
+    struct Line {
+        ClockReading at;
+        bool afterPause = false;
+    };
+
+    Line Next(TDateTime wall) {
+        const std::int64_t ms = DateTimeToMilliseconds(wall);
+        bool afterPause = false;
+        if (last_) {
+            const std::int64_t gap = ms - *last_;
+            afterPause = step_ && gap > kPauseSteps * *step_;
+            monotonicMs_ += gap >= 0 ? gap : step_.value_or(kFirstStepMs);
+            if (gap > 0 && !afterPause) step_ = gap;
+        }
+        last_ = ms;
+        return {{wall, monotonicMs_}, afterPause};
+    }
+
+private:
+    static constexpr std::int64_t kFirstStepMs = 1000;
+    static constexpr std::int64_t kPauseSteps = 3;
+    std::optional<std::int64_t> last_;
+    std::int64_t monotonicMs_ = 0;
+    std::optional<std::int64_t> step_;
+};
+
+void AddLine(const RecordLine& line, const ClockReading& at, PlotData& data) {
     std::size_t i = 0;
     for (int n = 1; n <= line.channels; ++n)
-        for (int row : kRecordedMonitorRows) data.AddMonitorValue(line.time, n, row, line.values[i++]);
-    data.AddOutputPowerAndTemperature(line.time, line.values[i], line.values[i + 1]);
+        for (int row : kRecordedMonitorRows) data.AddMonitorValue(at, n, row, line.values[i++]);
+    data.AddOutputPowerAndTemperature(at, line.values[i], line.values[i + 1]);
 }
 
 }  // namespace
@@ -81,6 +117,7 @@ SeriesLimits RecordFileLimits() {
 
 RecordFileSummary ReadRecordLines(std::istream& in, const Locale& locale, PlotData& data) {
     RecordFileSummary summary;
+    FileClock clock;
     for (std::string text; std::getline(in, text);) {
         if (text.empty() || text == "\r") continue;
         const std::optional<RecordLine> line = ParseLine(text, locale);
@@ -88,7 +125,9 @@ RecordFileSummary ReadRecordLines(std::istream& in, const Locale& locale, PlotDa
             ++summary.linesSkipped;
             continue;
         }
-        AddLine(*line, data);
+        const FileClock::Line at = clock.Next(line->time);
+        if (at.afterPause) PlotNothingRead(data, at.at);
+        AddLine(*line, at.at, data);
         ++summary.linesRead;
         summary.channels = line->channels;
     }

@@ -1,6 +1,8 @@
 #include "time_series.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace qv {
 
@@ -14,6 +16,14 @@ PlotMillis FloorDiv(PlotMillis a, PlotMillis b) {
 bool Earlier(const PlotPoint& a, const PlotPoint& b) { return a.t < b.t; }
 
 }  // namespace
+
+PlotPoint GapAt(PlotMillis t) { return {t, std::numeric_limits<double>::quiet_NaN()}; }
+
+bool IsGap(const PlotPoint& p) { return std::isnan(p.value); }
+
+bool PlotPoint::operator==(const PlotPoint& other) const {
+    return t == other.t && (value == other.value || (IsGap(*this) && IsGap(other)));
+}
 
 TimeSeries::TimeSeries(SeriesLimits limits) : limits_(limits), bucketWidth_(std::max<PlotMillis>(1, limits.firstBucketMs)) {
     limits_.recentMaxPoints = std::max<std::size_t>(1, limits_.recentMaxPoints);
@@ -42,6 +52,17 @@ void TimeSeries::Add(PlotMillis t, double value) {
     FoldOldPoints();
 }
 
+bool TimeSeries::EndsInGap() const {
+    if (!recent_.empty()) return IsGap(recent_.back());
+    return !buckets_.empty() && buckets_.back().gapAfter;
+}
+
+void TimeSeries::AddGap(PlotMillis t) {
+    if (Empty() || EndsInGap()) return;
+    recent_.push_back(GapAt(std::max(t, LastTime())));
+    FoldOldPoints();
+}
+
 void TimeSeries::FoldOldPoints() {
     while (recent_.size() > limits_.recentMaxPoints || recent_.front().t < recent_.back().t - limits_.recentSpanMs) {
         Fold(recent_.front());
@@ -50,7 +71,13 @@ void TimeSeries::FoldOldPoints() {
 }
 
 void TimeSeries::Fold(const PlotPoint& p) {
-    if (!buckets_.empty() && BucketIndex(buckets_.back().tMin) == BucketIndex(p.t)) {
+    if (IsGap(p)) {
+        // A gap before every value kept breaks nothing.
+        if (!buckets_.empty()) buckets_.back().gapAfter = true;
+        return;
+    }
+    // After a gap a new bucket begins even within the same width, so the gap stays between them.
+    if (!buckets_.empty() && !buckets_.back().gapAfter && BucketIndex(buckets_.back().tMin) == BucketIndex(p.t)) {
         Bucket& b = buckets_.back();
         if (p.value < b.min) b.min = p.value, b.tMin = p.t;
         if (p.value > b.max) b.max = p.value, b.tMax = p.t;
@@ -72,6 +99,7 @@ void TimeSeries::MergeBucketPairs() {
             Bucket& into = buckets_[kept - 1];
             if (b.min < into.min) into.min = b.min, into.tMin = b.tMin;
             if (b.max > into.max) into.max = b.max, into.tMax = b.tMax;
+            into.gapAfter = b.gapAfter;  // a gap between the two is lost with the detail
         } else {
             buckets_[kept++] = b;
         }
@@ -89,6 +117,7 @@ void TimeSeries::AppendBucketPoints(const Bucket& b, std::vector<PlotPoint>& out
         out.push_back({b.tMax, b.max});
         out.push_back({b.tMin, b.min});
     }
+    if (b.gapAfter) out.push_back(GapAt(std::max(b.tMin, b.tMax)));
 }
 
 std::vector<PlotPoint> TimeSeries::Points(PlotMillis from, PlotMillis to) const {
@@ -114,18 +143,23 @@ std::optional<PlotPoint> TimeSeries::PointBefore(PlotMillis t) const {
     auto b = std::lower_bound(buckets_.begin(), buckets_.end(), t,
                               [](const Bucket& x, PlotMillis u) { return std::min(x.tMin, x.tMax) < u; });
     if (b == buckets_.begin()) return std::nullopt;
-    std::vector<PlotPoint> pair;
-    AppendBucketPoints(*(b - 1), pair);
-    return pair[1 < pair.size() && pair[1].t < t ? 1 : 0];
+    std::vector<PlotPoint> points;
+    AppendBucketPoints(*(b - 1), points);
+    // The first is before t; a later one may be too.
+    std::size_t i = 0;
+    while (i + 1 < points.size() && points[i + 1].t < t) ++i;
+    return points[i];
 }
 
 std::optional<PlotPoint> TimeSeries::PointAfter(PlotMillis t) const {
     auto b = std::upper_bound(buckets_.begin(), buckets_.end(), t,
                               [](PlotMillis u, const Bucket& x) { return u < std::max(x.tMin, x.tMax); });
     if (b != buckets_.end()) {
-        std::vector<PlotPoint> pair;
-        AppendBucketPoints(*b, pair);
-        return pair[pair[0].t > t ? 0 : 1];
+        std::vector<PlotPoint> points;
+        AppendBucketPoints(*b, points);
+        // The bucket's latest time is after t.
+        for (const PlotPoint& p : points)
+            if (p.t > t) return p;
     }
     auto r = std::upper_bound(recent_.begin(), recent_.end(), PlotPoint{t, 0}, Earlier);
     if (r != recent_.end()) return *r;
@@ -144,9 +178,13 @@ std::vector<PlotPoint> TimeSeries::PointsForDrawing(PlotMillis from, PlotMillis 
         const double sliceMs = static_cast<double>(to - from + 1) / static_cast<double>(slices);
         auto sliceOf = [&](const PlotPoint& p) { return static_cast<std::size_t>(static_cast<double>(p.t - from) / sliceMs); };
         for (std::size_t i = 0; i < inner.size();) {
+            if (IsGap(inner[i])) {
+                out.push_back(inner[i++]);
+                continue;
+            }
             const std::size_t slice = sliceOf(inner[i]);
             std::size_t lo = i, hi = i, j = i;
-            for (; j < inner.size() && sliceOf(inner[j]) == slice; ++j) {
+            for (; j < inner.size() && !IsGap(inner[j]) && sliceOf(inner[j]) == slice; ++j) {
                 if (inner[j].value < inner[lo].value) lo = j;
                 if (inner[j].value > inner[hi].value) hi = j;
             }
@@ -160,12 +198,12 @@ std::vector<PlotPoint> TimeSeries::PointsForDrawing(PlotMillis from, PlotMillis 
 }
 
 std::optional<ValueRange> TimeSeries::Range(PlotMillis from, PlotMillis to) const {
-    const std::vector<PlotPoint> points = Points(from, to);
-    if (points.empty()) return std::nullopt;
-    ValueRange range{points.front().value, points.front().value};
-    for (const PlotPoint& p : points) {
-        range.min = std::min(range.min, p.value);
-        range.max = std::max(range.max, p.value);
+    std::optional<ValueRange> range;
+    for (const PlotPoint& p : Points(from, to)) {
+        if (IsGap(p)) continue;
+        if (!range) range = ValueRange{p.value, p.value};
+        range->min = std::min(range->min, p.value);
+        range->max = std::max(range->max, p.value);
     }
     return range;
 }

@@ -141,10 +141,10 @@ void TSelfTestForm::Button1Click() {
         ShowRunning(true);
         Guarded(context_.dialogs, [this] {
             if (!Driver) throw std::logic_error("The self-test has no instrument driver");
-            progress_.Start(Driver->ChannelCount, context_.clock.Now());
+            progress_.Start(Driver->ChannelCount, context_.clock.MonotonicMs());
             SelfTestSequence sequence(*Driver, context_.clock, report_, [this] { SaveReport(); }, &stop_);
             sequence.OnStage = [this](SelfTestStage stage, int channel) {
-                progress_.StageStarted(stage, channel, context_.clock.Now());
+                progress_.StageStarted(stage, channel, context_.clock.MonotonicMs());
                 ShowProgress();
             };
             if (sequence.Run() == SelfTestSequence::Outcome::Stopped && cancelled_) {
@@ -173,7 +173,7 @@ void TSelfTestForm::ShowRunning(bool running) {
 void TSelfTestForm::ShowProgress() {
     if (!running_) return;
     StepLabel->setText(QString::fromStdString(progress_.Text()));
-    ProgressBar->setValue(progress_.Permille(context_.clock.Now()));
+    ProgressBar->setValue(progress_.Permille(context_.clock.MonotonicMs()));
     // Once the putting back has begun it runs to its end.
     if (progress_.Restoring()) CancelButton->setEnabled(false);
 }

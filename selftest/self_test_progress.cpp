@@ -33,7 +33,7 @@ std::string StageName(SelfTestStage stage, int channel) {
 
 }  // namespace
 
-void SelfTestProgress::Start(int channelCount, TDateTime now) {
+void SelfTestProgress::Start(int channelCount, std::int64_t nowMs) {
     const int n = std::clamp(channelCount, 1, 4);
     const int parameterMs = kParametersPerChannel * kLongExchangeMs;
     plan_ = {
@@ -54,28 +54,28 @@ void SelfTestProgress::Start(int channelCount, TDateTime now) {
     plan_.push_back({SelfTestStage::Restoring, 0, 4 * kShortExchangeMs + kLongExchangeMs});
     current_ = 0;
     begun_ = false;
-    stepStart_ = now;
+    stepStartMs_ = nowMs;
 }
 
-void SelfTestProgress::StageStarted(SelfTestStage stage, int channel, TDateTime now) {
+void SelfTestProgress::StageStarted(SelfTestStage stage, int channel, std::int64_t nowMs) {
     const std::size_t from = begun_ ? current_ : 0;
     for (std::size_t i = from; i < plan_.size(); ++i) {
         if (plan_[i].stage != stage || plan_[i].channel != channel) continue;
         current_ = i;
         begun_ = true;
-        stepStart_ = now;
+        stepStartMs_ = nowMs;
         return;
     }
 }
 
-int SelfTestProgress::Permille(TDateTime now) const {
+int SelfTestProgress::Permille(std::int64_t nowMs) const {
     if (plan_.empty() || !begun_) return 0;
     long long total = 0, done = 0;
     for (std::size_t i = 0; i < plan_.size(); ++i) {
         total += plan_[i].estimateMs;
         if (i < current_) done += plan_[i].estimateMs;
     }
-    const long long elapsed = std::max<long long>(0, DateTimeToMilliseconds(now) - DateTimeToMilliseconds(stepStart_));
+    const long long elapsed = std::max<long long>(0, nowMs - stepStartMs_);
     done += std::min<long long>(elapsed, plan_[current_].estimateMs);
     return static_cast<int>(done * 1000 / total);
 }

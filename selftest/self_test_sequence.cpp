@@ -245,15 +245,16 @@ void SelfTestSequence::StabiliseChannels() {
 // may start. Returns the whole seconds counted at the start of the last cycle.
 int SelfTestSequence::WaitForStableTemperature(int n) {
     const TSLDChannel& ch = driver_.Channel(n);
-    const TDateTime activated = clock_.Now();
+    const std::int64_t activated = clock_.MonotonicMs();
     Send(cmd::ToggleEnableSwitch(n));
     report_.Append("Channel " + N(n) + " activated");
+    const auto secondsSince = [this](std::int64_t start) { return (clock_.MonotonicMs() - start) / 1000; };
     for (;;) {
-        const TDateTime cycleStart = clock_.Now();
-        const int elapsed = static_cast<int>(SecondsBetween(activated, cycleStart));
+        const std::int64_t cycleStart = clock_.MonotonicMs();
+        const int elapsed = static_cast<int>(secondsSince(activated));
         do {
             Send(cmd::ChannelStates());
-        } while (ch.TemperatureStable && SecondsBetween(cycleStart, clock_.Now()) < kStableSpanSeconds);
+        } while (ch.TemperatureStable && secondsSince(cycleStart) < kStableSpanSeconds);
         if (ch.TemperatureStable || ch.TecError || elapsed >= kStabilisationLimitSeconds) return elapsed;
     }
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <numeric>
 
 #include "platform/serial_port.h"
 
@@ -41,26 +40,16 @@ PortEntry UnlistedSavedPort(const std::string& saved) {
 }  // namespace
 
 PortChoices MakePortChoices(std::vector<PortEntry> listed, const std::string& saved) {
-    std::ptrdiff_t savedAt = -1;
-    if (!saved.empty()) {
-        const auto found =
-            std::find_if(listed.begin(), listed.end(), [&](const PortEntry& e) { return IsSavedPort(e, saved); });
-        savedAt = found - listed.begin();
-        if (found == listed.end()) listed.push_back(UnlistedSavedPort(saved));
-    }
-
-    std::vector<PortChoice> unsorted;
-    for (const PortEntry& entry : listed) unsorted.push_back({PortNameToSave(entry), DescribePort(entry)});
-    std::vector<std::size_t> order(unsorted.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return CompareIgnoringCase(unsorted[a].text, unsorted[b].text) < 0;
-    });
+    if (!saved.empty() &&
+        std::none_of(listed.begin(), listed.end(), [&](const PortEntry& e) { return IsSavedPort(e, saved); }))
+        listed.push_back(UnlistedSavedPort(saved));
+    SortPorts(listed);
 
     PortChoices choices;
-    for (std::size_t i : order) {
-        if (static_cast<std::ptrdiff_t>(i) == savedAt) choices.chosen = static_cast<int>(choices.entries.size());
-        choices.entries.push_back(unsorted[i]);
+    for (const PortEntry& entry : listed) {
+        if (choices.chosen < 0 && !saved.empty() && IsSavedPort(entry, saved))
+            choices.chosen = static_cast<int>(choices.entries.size());
+        choices.entries.push_back({PortNameToSave(entry), DescribePort(entry)});
     }
     return choices;
 }

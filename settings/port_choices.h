@@ -15,7 +15,7 @@ struct PortChoice {
 };
 
 struct PortChoices {
-    std::vector<PortChoice> entries;  // in text order, ignoring letter case
+    std::vector<PortChoice> entries;  // in the order of SortPorts
     int chosen = -1;                  // the saved port's entry; -1 when no port is saved
 };
 

@@ -1,4 +1,6 @@
 // A clock for tests: Sleep advances time at once, so a 15 s wait runs in microseconds.
+// The wall clock can also be stepped on its own, as a daylight-saving change or a
+// time service does, while the monotonic reading runs on undisturbed.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +19,14 @@ public:
         sleeps_.push_back(ms);
         if (ms > 0) elapsedMs_ += ms;
     }
-    TDateTime Now() const override { return MillisecondsToDateTime(startMs_ + elapsedMs_); }
+    TDateTime Now() const override { return MillisecondsToDateTime(startMs_ + elapsedMs_ + wallStepsMs_); }
+    std::int64_t MonotonicMs() const override { return elapsedMs_; }
 
-    // Milliseconds since the clock was made.
+    // Milliseconds since the clock was made, whatever the wall clock was set to.
     std::int64_t ElapsedMs() const { return elapsedMs_; }
     void Advance(std::int64_t ms) { elapsedMs_ += ms; }
+    // Sets the wall clock forward (ms > 0) or back; no time passes.
+    void StepWallClock(std::int64_t ms) { wallStepsMs_ += ms; }
     // Every Sleep in the order it was asked for.
     const std::vector<int>& Sleeps() const { return sleeps_; }
     void ClearSleeps() { sleeps_.clear(); }
@@ -29,6 +34,7 @@ public:
 private:
     std::int64_t startMs_;
     std::int64_t elapsedMs_ = 0;
+    std::int64_t wallStepsMs_ = 0;
     std::vector<int> sleeps_;
 };
 

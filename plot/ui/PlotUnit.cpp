@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -22,6 +23,7 @@
 #include "driver/uSLDriverUnit.h"
 #include "plot/csv_export.h"
 #include "platform/errors.h"
+#include "platform/formatting.h"
 
 namespace qv {
 
@@ -49,6 +51,26 @@ constexpr SpanChoice kSpans[] = {
 constexpr int kDefaultParameter = 1;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QString ClockTime(PlotMillis wall) { return Q(FormatDateTimePattern("HH:mm:ss", MillisecondsToDateTime(wall))); }
+
+QString Duration(PlotMillis ms) {
+    const long long s = std::llabs(ms) / 1000;
+    return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QChar('0')).arg(s % 60, 2, 10, QChar('0'));
+}
+
+// The values are placed by the monotonic clock and the time axis is labelled
+// with the wall clock as it reads at the right edge: a step of the wall clock in
+// view is told in words, so the labels before it are read right.
+QString ClockStepText(const PlotTimeline& timeline, PlotMillis from, PlotMillis to) {
+    const auto& steps = timeline.Steps();
+    const auto last = std::find_if(steps.rbegin(), steps.rend(), [&](const ClockStep& s) { return s.at >= from && s.at <= to; });
+    if (last == steps.rend()) return QString();
+    return QStringLiteral("The computer's clock was set %1 by %2 at %3 (to %4). The values stay in the order they "
+                          "were read; the time axis reads the clock as it was set afterwards.")
+        .arg(last->byMs < 0 ? QStringLiteral("back") : QStringLiteral("forward"), Duration(last->byMs),
+             ClockTime(last->wallAt - last->byMs), ClockTime(last->wallAt));
+}
 
 template <typename T>
 T* Named(T* control, const char* name) {
@@ -187,7 +209,7 @@ PlotMillis TPlotForm::End() const {
     // Live, the time runs on even when no value comes (the instrument lost):
     // the gap shows.
     if (Live()) {
-        const PlotMillis now = ToPlotMillis(context_.clock.Now());
+        const PlotMillis now = data_.Timeline().PlotTimeOf(context_.clock.Read());
         return span ? std::max(now, span->last) : now;
     }
     return span ? span->last : 0;
@@ -246,14 +268,18 @@ void TPlotForm::Redraw() {
     powerChart_.Draw(data_, shown.from, shown.to);
     monitorChart_.Draw(data_, shown.from, shown.to);
     drawnGeneration_ = data_.Generation();
+    QString status;
     if (!Live())
-        StatusLabel->setText(fileSummary_);
+        status = fileSummary_;
     else if (!data_.Span())
-        StatusLabel->setText(QStringLiteral(
+        status = QStringLiteral(
             "No values yet. The output power and temperature come with the routine queries under remote "
-            "control; the SLDs' values with each line recorded to the file."));
-    else
-        StatusLabel->setText(paused_ ? QStringLiteral("Paused: values are still collected") : QString());
+            "control; the SLDs' values with each line recorded to the file.");
+    else if (paused_)
+        status = QStringLiteral("Paused: values are still collected");
+    const QString clockStep = ClockStepText(data_.Timeline(), shown.from, shown.to);
+    if (!clockStep.isEmpty()) status = status.isEmpty() ? clockStep : status + QStringLiteral("\n") + clockStep;
+    StatusLabel->setText(status);
 }
 
 // --- handlers ----------------------------------------------------------------

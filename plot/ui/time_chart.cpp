@@ -88,17 +88,25 @@ TimeChart::TimeChart(QWidget* parent, const char* name)
 }
 
 void TimeChart::AddLine(const SeriesKey& key, const QString& name, bool rightAxis) {
+    lines_.push_back(Line{key, {}, rightAxis});
+    AddPiece(lines_.back())->setName(name);
+    if (rightAxis) rightAxis_->show();
+}
+
+QLineSeries* TimeChart::AddPiece(Line& line) {
     auto* series = new QLineSeries();
-    series->setName(name);
     chart_->addSeries(series);
     // A one-pixel line is drawn directly; a wider one is stroked point by point.
-    QPen pen = series->pen();
+    QPen pen = line.pieces.empty() ? series->pen() : line.pieces.front()->pen();
     pen.setWidth(1);
     series->setPen(pen);
+    series->setBrush(pen.color());  // the point of a value that stands alone
     series->attachAxis(timeAxis_);
-    series->attachAxis(rightAxis ? rightAxis_ : leftAxis_);
-    if (rightAxis) rightAxis_->show();
-    lines_.push_back(Line{key, series, rightAxis});
+    series->attachAxis(line.right ? rightAxis_ : leftAxis_);
+    if (!line.pieces.empty())
+        for (QLegendMarker* marker : chart_->legend()->markers(series)) marker->setVisible(false);
+    line.pieces.push_back(series);
+    return series;
 }
 
 void TimeChart::SetLineKey(std::size_t i, const SeriesKey& key) { lines_.at(i).key = key; }
@@ -112,30 +120,41 @@ void TimeChart::SetTitle(const QString& title) { chart_->setTitle(title); }
 
 void TimeChart::ShowLine(const Line& line, bool shown) {
     // Each change lays the legend out anew: only when there is one.
-    if (line.series->isVisible() == shown) return;
-    line.series->setVisible(shown);
-    for (QLegendMarker* marker : chart_->legend()->markers(line.series)) marker->setVisible(shown);
+    QLineSeries* named = line.pieces.front();
+    if (named->isVisible() == shown) return;
+    named->setVisible(shown);
+    for (QLegendMarker* marker : chart_->legend()->markers(named)) marker->setVisible(shown);
 }
 
 // Each change of a line or an axis makes the chart lay the lines out again (and
 // stroke them for their outline): the lines are emptied first, the axes set,
 // and only then is each line given its points, once.
 void TimeChart::Draw(const PlotData& data, PlotMillis from, PlotMillis to) {
-    const qint64 offset = ChartMillis(to) - to;
+    // The labels read the wall clock as it was at the right edge.
+    const qint64 offset = ChartMillis(data.Timeline().WallAt(to)) - to;
     const auto maxPoints = static_cast<std::size_t>(std::max(kMinimumPoints, static_cast<int>(chart_->plotArea().width())));
     std::optional<ValueRange> left, right;
-    std::vector<QList<QPointF>> points(lines_.size());
+    // Per line, the pieces between its gaps.
+    std::vector<std::vector<QList<QPointF>>> pieces(lines_.size());
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const Line& line = lines_[i];
         const TimeSeries* series = data.Series(line.key);
         if (!series) continue;
+        bool broken = true;
         for (const PlotPoint& p : series->PointsForDrawing(from, to, maxPoints)) {
-            points[i].append(QPointF(static_cast<qreal>(p.t + offset), p.value));
+            if (IsGap(p)) {
+                broken = true;
+                continue;
+            }
+            if (broken) pieces[i].emplace_back();
+            broken = false;
+            pieces[i].back().append(QPointF(static_cast<qreal>(p.t + offset), p.value));
             if (p.t >= from && p.t <= to) Widen(line.right ? right : left, p.value);
         }
     }
     for (const Line& line : lines_)
-        if (line.series->count() > 0) line.series->clear();
+        for (QLineSeries* piece : line.pieces)
+            if (piece->count() > 0) piece->clear();
     const QString format = TimeFormat(to - from);
     if (timeAxis_->format() != format) timeAxis_->setFormat(format);
     if (timeAxis_->tickCount() != TimeTicks(to - from)) timeAxis_->setTickCount(TimeTicks(to - from));
@@ -143,11 +162,27 @@ void TimeChart::Draw(const PlotData& data, PlotMillis from, PlotMillis to) {
     SetRange(leftAxis_, left);
     SetRange(rightAxis_, right);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        ShowLine(lines_[i], !points[i].isEmpty());
-        if (!points[i].isEmpty()) lines_[i].series->replace(points[i]);
+        Line& line = lines_[i];
+        ShowLine(line, !pieces[i].empty());
+        while (line.pieces.size() < pieces[i].size()) AddPiece(line);
+        for (std::size_t k = 0; k < pieces[i].size(); ++k) {
+            // A value alone between two gaps has no line to show it: its point shows.
+            const bool alone = pieces[i][k].size() == 1;
+            if (line.pieces[k]->pointsVisible() != alone) line.pieces[k]->setPointsVisible(alone);
+            line.pieces[k]->replace(pieces[i][k]);
+        }
     }
 }
 
-int TimeChart::PointCount(std::size_t i) const { return static_cast<int>(lines_.at(i).series->count()); }
+int TimeChart::PointCount(std::size_t i) const {
+    int count = 0;
+    for (const QLineSeries* piece : lines_.at(i).pieces) count += static_cast<int>(piece->count());
+    return count;
+}
+
+int TimeChart::PieceCount(std::size_t i) const {
+    const auto& pieces = lines_.at(i).pieces;
+    return static_cast<int>(std::count_if(pieces.begin(), pieces.end(), [](const QLineSeries* p) { return p->count() > 0; }));
+}
 
 }  // namespace qv

@@ -1,5 +1,8 @@
 // One chart of the plot window: lines over a time axis, each on the value axis at
-// the left or at the right. It only draws what a PlotData holds.
+// the left or at the right. It only draws what a PlotData holds. A line breaks
+// where its series has a gap (a chart line would join across a NaN point): each
+// piece after a gap is a chart series of its own in the line's colour, without a
+// legend entry of its own.
 #pragma once
 
 #include <QString>
@@ -39,15 +42,17 @@ public:
     // cost time); lines without a point there are left out of the legend.
     void Draw(const PlotData& data, PlotMillis from, PlotMillis to);
 
-    // Points handed to line i by the last Draw.
+    // Points handed to line i by the last Draw, and the pieces they make.
     int PointCount(std::size_t i) const;
+    int PieceCount(std::size_t i) const;
 
 private:
     struct Line {
         SeriesKey key;
-        QLineSeries* series = nullptr;
+        std::vector<QLineSeries*> pieces;  // the first names the line in the legend
         bool right = false;
     };
+    QLineSeries* AddPiece(Line& line);
     void ShowLine(const Line& line, bool shown);
 
     QChart* chart_;

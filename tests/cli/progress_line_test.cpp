@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "cli/progress_line.h"
-#include "platform/datetime.h"
+#include <cstdint>
 
 namespace qv::cli {
 namespace {
@@ -11,8 +11,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-const TDateTime kStart = EncodeDateTime(2026, 12, 15, 10, 0, 0, 0);
-TDateTime At(int ms) { return IncMilliSecond(kStart, ms); }
+// Milliseconds on the monotonic clock.
+constexpr std::int64_t kStart = 1'000'000;
+std::int64_t At(int ms) { return kStart + ms; }
 
 TEST(ProgressLineTest, PlainLinesNameEachStepOnceWithTheTimeLeft) {
     std::vector<std::string> shown;

@@ -447,14 +447,14 @@ TEST(OperatorControlsEmulatorTest, SldButtonReachesTheInstrumentOnlyAfterThePowe
     emulator.ClearReceived();
 
     form.SLDsBitBtnClick(form.SldButtons[2]);
-    const TDateTime deadline = form.PowerOnDeadline;
+    const std::int64_t deadline = form.PowerOnDeadline;
     // Up to shortly before the deadline the instrument hears only routine queries.
-    ASSERT_TRUE(tickUntil([&] { return DateTimeToMilliseconds(clock.Now()) >= DateTimeToMilliseconds(deadline) - 200; }));
+    ASSERT_TRUE(tickUntil([&] { return clock.MonotonicMs() >= deadline - 200; }));
     EXPECT_FALSE(received("UC2"));
     EXPECT_TRUE(received("UC?"));
 
     ASSERT_TRUE(tickUntil([&] { return received("UC2"); }));
-    EXPECT_GE(DateTimeToMilliseconds(clock.Now()), DateTimeToMilliseconds(deadline));
+    EXPECT_GE(clock.MonotonicMs(), deadline);
     ASSERT_TRUE(tickUntil([&] { return form.Driver->Channel(2).SldOn && form.LampColours[2] == kLime; }));
     EXPECT_EQ(form.SldButtons[2]->icon().pixmap(QSize(32, 16), 1.0).toImage().pixelColor(9, 8), kLime);
     const auto texts = emulator.ReceivedTexts();

@@ -3,6 +3,8 @@
 // exported, and a record file read back; and the recording interval achieved.
 #include <QChart>
 #include <QChartView>
+#include <QDateTimeAxis>
+#include <QLineSeries>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -13,6 +15,7 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +55,8 @@ protected:
             if (line == "UT") return {"UT1977\r\n", 20};  // 25 C, 11.9 mW (two digits under firmware 1.2)
             if (line.compare(0, 2, "UM") == 0) return {line + "2EE0\r\n", 20};  // 12000
             if (line.compare(0, 2, "UA") == 0) return {"UA0\r\n", 20};
+            if (line == "I") return {"I:QVM-D:12:123456\r\n", 20};  // back after a loss
+            if (line == "MU") return {"MU\r\n", 20};                 // and taken back into remote control
             return {"?" + line + "\r\n", 20};
         });
         port.ClearWritten();
@@ -66,7 +71,7 @@ protected:
     // Values of the session: output power every 30 s over the given minutes.
     void FeedPower(int minutes) {
         for (int s = 0; s < minutes * 60; s += 30) {
-            form->Plot.AddOutputPowerAndTemperature(clock.Now(), s / 60.0, 25);
+            form->Plot.AddOutputPowerAndTemperature(clock.Read(), s / 60.0, 25);
             clock.Advance(30 * 1000);
         }
     }
@@ -188,6 +193,72 @@ TEST_F(PlotWindowTest, AchievedIntervalUsesTheLocalesDecimalSeparator) {
     EXPECT_EQ(form->AchievedIntervalLabel->text(), "every 2,5 s");
 }
 
+// After the instrument was away for a minute the lines break there: no straight
+// line from the last value before to the first after.
+TEST_F(PlotWindowTest, TheLinesBreakWhereTheInstrumentWasAway) {
+    Identify();
+    TPlotForm& plot = OpenPlot();
+    Ticks(200);
+    const TimeSeries* power = form->Plot.Series(kOutputPowerKey);
+    ASSERT_NE(power, nullptr);
+    const PlotMillis lastBefore = power->LastTime();
+
+    port.HangUp();
+    port.absentDevices = {DevicePathForPortName("ttyUSB0")};
+    Ticks(200);
+    ASSERT_TRUE(form->Driver->LinkLost);
+    clock.Advance(61 * 1000);
+    Ticks(5);
+    port.absentDevices.clear();
+    Ticks(50);
+    ASSERT_FALSE(form->Driver->LinkLost);
+    Ticks(300);
+    ASSERT_TRUE(form->Driver->RemoteMode) << "taken back into remote control";
+    ASSERT_GT(power->LastTime(), lastBefore + 61 * 1000);
+
+    const auto points = power->Points(power->FirstTime(), power->LastTime());
+    const auto gap = std::find_if(points.begin(), points.end(), IsGap);
+    ASSERT_NE(gap, points.end());
+    EXPECT_EQ(std::count_if(points.begin(), points.end(), IsGap), 1);
+    EXPECT_EQ((gap - 1)->t, lastBefore);
+    EXPECT_GT((gap + 1)->t, lastBefore + 61 * 1000);
+
+    plot.Redraw();
+    EXPECT_EQ(plot.PowerChart().PieceCount(0), 2) << "the output power in two pieces";
+    EXPECT_EQ(plot.PowerChart().PieceCount(1), 2) << "and the temperature";
+    EXPECT_EQ(plot.PowerChart().PointCount(0), static_cast<int>(points.size()) - 1) << "every value, no gap point";
+}
+
+// The computer's clock set back an hour (the end of daylight-saving time): the
+// values stay in the order they were read, the axis ends at the clock's time, and
+// the window says what happened.
+TEST_F(PlotWindowTest, AClockSetBackKeepsThePlotInOrderAndSaysSo) {
+    FeedPower(5);
+    clock.StepWallClock(-3600 * 1000);
+    FeedPower(5);
+    TPlotForm& plot = OpenPlot();
+
+    const auto* line = qobject_cast<QLineSeries*>(plot.PowerChart().Chart()->series().at(0));
+    ASSERT_NE(line, nullptr);
+    std::vector<double> values;
+    std::vector<qreal> xs;
+    for (const QPointF& p : line->points()) {
+        xs.push_back(p.x());
+        values.push_back(p.y());
+    }
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+    std::vector<double> fed;
+    for (int batch = 0; batch < 2; ++batch)
+        for (int s = 0; s < 5 * 60; s += 30) fed.push_back(s / 60.0);
+    EXPECT_EQ(values, fed) << "no zig-zag through the repeated hour";
+
+    const auto* axis = qobject_cast<QDateTimeAxis*>(plot.PowerChart().Chart()->axes(Qt::Horizontal).at(0));
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->max().toMSecsSinceEpoch(), ChartMillis(ToPlotMillis(clock.Now()))) << "labelled with the clock's time";
+    EXPECT_THAT(plot.StatusLabel->text().toStdString(),
+                HasSubstr("The computer's clock was set back by 1:00:00 at 10:05:00 (to 09:05:00)."));
+}
+
 // --- the window -----------------------------------------------------------------
 
 TEST_F(PlotWindowTest, ShowsTheLastTenMinutesFollowsNewValuesAndScrollsBackOverTheSession) {
@@ -225,8 +296,8 @@ TEST_F(PlotWindowTest, ShowsTheLastTenMinutesFollowsNewValuesAndScrollsBackOverT
 // their plot areas still share both edges, so one moment lies at one x.
 TEST_F(PlotWindowTest, BothChartsPutTheirPlotAreasBetweenTheSameEdges) {
     for (int s = 0; s < 120; s += 30) {
-        form->Plot.AddOutputPowerAndTemperature(clock.Now(), 1.5, 25);
-        form->Plot.AddMonitorValue(clock.Now(), 1, 1, 12000.5);
+        form->Plot.AddOutputPowerAndTemperature(clock.Read(), 1.5, 25);
+        form->Plot.AddMonitorValue(clock.Read(), 1, 1, 12000.5);
         clock.Advance(30 * 1000);
     }
     TPlotForm& plot = OpenPlot();
@@ -244,7 +315,7 @@ TEST_F(PlotWindowTest, BothChartsPutTheirPlotAreasBetweenTheSameEdges) {
     EXPECT_GT(monitor.plotArea().width(), 100);
 
     // Labels of another width, and another window width.
-    form->Plot.AddMonitorValue(clock.Now(), 1, 1, 1234567.5);
+    form->Plot.AddMonitorValue(clock.Read(), 1, 1, 1234567.5);
     plot.RedrawTimerTimer();
     plot.resize(plot.width() + 137, plot.height());
     EXPECT_TRUE(PumpUntil(aligned, std::chrono::seconds(5)));
@@ -270,7 +341,7 @@ TEST_F(PlotWindowTest, PauseHoldsThePictureWhileValuesAreStillCollected) {
 
 TEST_F(PlotWindowTest, ExportWritesTheShownValuesAsCsvAndThePictureAsPng) {
     FeedPower(20);
-    form->Plot.AddMonitorValue(clock.Now(), 1, 5, 11000);
+    form->Plot.AddMonitorValue(clock.Read(), 1, 5, 11000);
     TPlotForm& plot = OpenPlot();
     plot.ParameterBox->setCurrentIndex(plot.ParameterBox->findText("T_REAL"));
 

@@ -337,7 +337,7 @@ TEST_F(PollCycleTest, RequestsAreServedOneAtATimeInTheirOrder) {
     form->Driver->ServiceMode = true;
     AnswerEverything();
     form->ChannelToggleRequest = 3;
-    form->PowerOnDeadline = clock.Now();
+    form->PowerOnDeadline = clock.MonotonicMs();
     form->PendingSwitchArgument = "1";
     form->PendingServiceCommand = "UP10";
     form->PendingCommand = "UA2";
@@ -391,7 +391,7 @@ TEST_F(PollCycleTest, UnderLocalControlOnlyModeRequestsGoOutAndTheRestFollowsInR
     ASSERT_EQ(form->PendingCommand, "UA") << "queued by the identification";
     form->PendingSwitchArgument = "3";
     form->ChannelToggleRequest = 1;
-    form->PowerOnDeadline = clock.Now();
+    form->PowerOnDeadline = clock.MonotonicMs();
     port.SetResponder([](const std::string& line) {
         return FakeSerialPort::Reply{line == "MU" ? "MU\r\n" : kNeutralReply, 0};
     });
@@ -407,7 +407,7 @@ TEST_F(PollCycleTest, APowerOnRequestWaitsForItsDeadlineWhileRoutineQueriesGoOn)
     Identified(true);
     AnswerEverything();
     form->ChannelToggleRequest = 2;
-    form->PowerOnDeadline = IncMilliSecond(clock.Now(), 3000);
+    form->PowerOnDeadline = clock.MonotonicMs() + 3000;
 
     const auto sent = TicksRecording(160);
     std::vector<int> toggles, routine;

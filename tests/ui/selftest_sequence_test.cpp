@@ -230,6 +230,35 @@ INSTANTIATE_TEST_SUITE_P(
                           "Channel 1 temperature stabilization problem", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The stable span and the stabilisation limit run on the monotonic clock: the
+// wall clock set back or forward while a channel settles (a daylight-saving
+// change, a time service) neither cuts the span short nor stretches it.
+class StabilisationOverAClockStepTest : public SelfTestFixture, public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(StabilisationOverAClockStepTest, TheStableSpanIsFiveSecondsWhateverTheWallClockDoes) {
+    auto& i = Connect(1, false, true);
+    i.thermal[0] = ScriptedInstrument::StableAfter(0);
+    bool activated = false;
+    int polls = 0;
+    i.intercept = [&](const std::string& line, std::string&) {
+        activated = activated || line == "US1";
+        if (activated && line == "UC?" && ++polls == 20) clock.StepWallClock(GetParam());
+        return false;
+    };
+    RunSequence();
+
+    const Lines written = port.WrittenLines();
+    const auto activation = std::find(written.begin(), written.end(), "US1");
+    const auto measurement = std::find(activation, written.end(), "UM11");
+    EXPECT_EQ(std::count(activation, measurement, "UC?"), 100) << "five seconds of polls, as without a step";
+    EXPECT_THAT(ReportLines(), Contains("Channel 1 temperature stabilized in 0 seconds"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WallClock, StabilisationOverAClockStepTest, ::testing::Values(-3600 * 1000, 3600 * 1000),
+                         [](const ::testing::TestParamInfo<std::int64_t>& info) {
+                             return std::string(info.param < 0 ? "SetBack" : "SetForward");
+                         });
+
 class InterlockTest : public SelfTestFixture {
 protected:
     // The rows of the single-channel block: the 11 lines after its empty line.

@@ -127,8 +127,8 @@ TEST_F(SettingsTest, TheSavedPortIsAlwaysListedAndChosen) {
         const std::vector<std::string> entries = Entries();
         ASSERT_EQ(entries.size(), c.entries);
         EXPECT_THAT(std::vector<std::string>(entries.end() - 4, entries.end()),
-                    ElementsAre("COM1", "com10", "COM3", ::testing::StartsWith("ttyUSB0: ")))
-            << "text order, ignoring case";
+                    ElementsAre("COM1", "COM3", "com10", ::testing::StartsWith("ttyUSB0: ")))
+            << "the order of the command line's ports: numbers as numbers, letters without case";
     }
 }
 

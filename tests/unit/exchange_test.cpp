@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
 #include "support/driver_fixture.h"
 
 namespace qv::test {
@@ -194,6 +198,34 @@ TEST_F(ExchangeTest, AfterLateBytesTheNextIWaitsForHalfASecondOfQuiet) {
     EXPECT_EQ(driver.ModelName, "QVM-D");
     EXPECT_EQ(deviceChanged, 4);
 }
+
+// The quiet time runs on the monotonic clock: the wall clock set back or forward
+// while it runs (a daylight-saving change, a time service) neither holds the "I"
+// back for that long nor sends it early.
+class QuietTimeOverAClockStepTest : public ExchangeTest, public ::testing::WithParamInterface<std::int64_t> {};
+
+TEST_P(QuietTimeOverAClockStepTest, IsHalfASecondWhateverTheWallClockDoes) {
+    OpenIdentified("I:QVM-Q:12:123456\r\n", /*remote=*/true);
+    driver.DeviceValid = false;
+    port.Arrive("UC1A");
+    driver.ReadIdentification("");
+    clock.StepWallClock(GetParam());
+    clock.Advance(499);
+    driver.ReadIdentification("");
+    EXPECT_EQ(port.Written(), "");
+
+    port.Expect("I", "I:QVM-D:21:654321\r\n");
+    clock.Advance(1);
+    driver.ReadIdentification("");
+    EXPECT_EQ(port.Written(), "I\r\n");
+    EXPECT_TRUE(driver.DeviceValid);
+}
+
+INSTANTIATE_TEST_SUITE_P(WallClock, QuietTimeOverAClockStepTest,
+                         ::testing::Values(-3600 * 1000, 3600 * 1000, -2000),
+                         [](const ::testing::TestParamInfo<std::int64_t>& info) {
+                             return (info.param < 0 ? "SetBack" : "SetForward") + std::to_string(std::llabs(info.param) / 1000) + "s";
+                         });
 
 }  // namespace
 }  // namespace qv::test

@@ -24,6 +24,9 @@ using ::testing::IsEmpty;
 
 const TDateTime kTime = EncodeDateTime(2026, 12, 15, 10, 5, 9, 250);
 
+// A reading of a clock that was never set: both clocks agree.
+ClockReading At(TDateTime t) { return {t, DateTimeToMilliseconds(t)}; }
+
 class PlotFeedTest : public DriverFixture {
 protected:
     std::vector<PlotPoint> PointsOf(const SeriesKey& key) const {
@@ -48,7 +51,7 @@ TEST_P(PlotReplyTest, OnlyATemperatureReplyAddsOutputPowerAndTemperature) {
     driver.Temperature = 20;
     driver.HandleReply(c.reply);
 
-    PlotReply(data, c.reply, driver, kTime);
+    PlotReply(data, c.reply, driver, At(kTime));
 
     if (c.plotted) {
         EXPECT_THAT(PointsOf(kOutputPowerKey), ElementsAre(PlotPoint{ToPlotMillis(kTime), driver.OutputPower}));
@@ -69,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlotFeedTest, SimulatedInstrumentPlotsNothing) {
     driver.Open("Velmoret2");
     ASSERT_TRUE(driver.Simulated);
-    PlotReply(data, "UT1977\r\n", driver, kTime);
+    PlotReply(data, "UT1977\r\n", driver, At(kTime));
     EXPECT_THAT(data.Keys(), IsEmpty());
 }
 
@@ -87,7 +90,7 @@ TEST_F(PlotFeedTest, RecordStepAddsEveryRecordedValueAtTheRecordTime) {
     ReadRecordLine(driver, kTime);
     clock.Advance(5000);  // the plot takes the record's time, not the time after the step
 
-    PlotRecordStep(data, driver, kTime);
+    PlotRecordStep(data, driver, At(kTime));
 
     const PlotMillis t = ToPlotMillis(kTime);
     EXPECT_THAT(data.Keys(), ElementsAre(kOutputPowerKey, kTemperatureKey, MonitorKey(1, 1), MonitorKey(1, 5),
@@ -102,6 +105,32 @@ TEST_F(PlotFeedTest, RecordStepAddsEveryRecordedValueAtTheRecordTime) {
     EXPECT_EQ(SeriesUnits(MonitorKey(2, 6)), "mA");
 }
 
+// Where nothing was read the lines break: every series while the instrument is
+// away, the recorded SLD values while recording is paused or stopped.
+TEST_F(PlotFeedTest, TimeWithoutValuesIsAGapInTheSeriesThatHadNone) {
+    const TDateTime t0 = EncodeDateTime(2026, 12, 15, 10, 0, 0, 0);
+    data.AddOutputPowerAndTemperature(At(t0), 12.3, 25);
+    data.AddMonitorValue(At(t0), 1, 5, 11000);
+
+    PlotRecordingGap(data, At(IncMilliSecond(t0, 1000)));
+    data.AddOutputPowerAndTemperature(At(IncMilliSecond(t0, 2000)), 12.4, 25);
+    EXPECT_THAT(PointsOf(MonitorKey(1, 5)), ElementsAre(PlotPoint{ToPlotMillis(t0), 11000}, GapAt(ToPlotMillis(t0) + 1000)));
+    EXPECT_THAT(PointsOf(kOutputPowerKey), ElementsAre(PlotPoint{ToPlotMillis(t0), 12.3},
+                                                       PlotPoint{ToPlotMillis(t0) + 2000, 12.4}))
+        << "the poll cycle's values go on";
+
+    const std::uint64_t generation = data.Generation();
+    PlotNothingRead(data, At(IncMilliSecond(t0, 3000)));  // unplugged
+    EXPECT_GT(data.Generation(), generation) << "the window redraws";
+    PlotNothingRead(data, At(IncMilliSecond(t0, 30000)));
+    data.AddOutputPowerAndTemperature(At(IncMilliSecond(t0, 64000)), 25.0, 26);  // back after 61 s
+    EXPECT_THAT(PointsOf(kOutputPowerKey),
+                ElementsAre(PlotPoint{ToPlotMillis(t0), 12.3}, PlotPoint{ToPlotMillis(t0) + 2000, 12.4},
+                            GapAt(ToPlotMillis(t0) + 3000), PlotPoint{ToPlotMillis(t0) + 64000, 25.0}));
+    EXPECT_THAT(PointsOf(kTemperatureKey), ::testing::Contains(GapAt(ToPlotMillis(t0) + 3000)));
+    EXPECT_EQ(PointsOf(MonitorKey(1, 5)).size(), 2u) << "already broken";
+}
+
 // --- CSV ----------------------------------------------------------------------
 
 TEST(PlotCsvTest, OneRowPerTimeWithEmptyCellsAndOnlyTheShownTime) {
@@ -110,11 +139,11 @@ TEST(PlotCsvTest, OneRowPerTimeWithEmptyCellsAndOnlyTheShownTime) {
     const TDateTime t1 = EncodeDateTime(2026, 12, 15, 10, 0, 0, 450);
     const TDateTime t2 = EncodeDateTime(2026, 12, 15, 10, 0, 1, 0);
     const TDateTime t3 = EncodeDateTime(2026, 12, 15, 10, 0, 5, 0);
-    data.AddOutputPowerAndTemperature(t0, 11.9f, 25);  // a float, as the driver holds it
-    data.AddOutputPowerAndTemperature(t1, 12.0f, -3);
-    data.AddMonitorValue(t1, 2, 5, 11234);
-    data.AddMonitorValue(t2, 2, 5, 11236.5);
-    data.AddOutputPowerAndTemperature(t3, 1.0f, 26);  // outside the range exported
+    data.AddOutputPowerAndTemperature(At(t0), 11.9f, 25);  // a float, as the driver holds it
+    data.AddOutputPowerAndTemperature(At(t1), 12.0f, -3);
+    data.AddMonitorValue(At(t1), 2, 5, 11234);
+    data.AddMonitorValue(At(t2), 2, 5, 11236.5);
+    data.AddOutputPowerAndTemperature(At(t3), 1.0f, 26);  // outside the range exported
 
     std::ostringstream out;
     WriteCsv(out, data, {kOutputPowerKey, kTemperatureKey, MonitorKey(1, 5), MonitorKey(2, 5)}, ToPlotMillis(t0),
@@ -125,6 +154,28 @@ TEST(PlotCsvTest, OneRowPerTimeWithEmptyCellsAndOnlyTheShownTime) {
               "2026-12-15 10:00:00.000,11.9,25,\r\n"
               "2026-12-15 10:00:00.450,12,-3,11234\r\n"
               "2026-12-15 10:00:01.000,,,11236.5\r\n");
+}
+
+// A record file has whole seconds, and the command line can record two lines in
+// one: each value gets its row, none is lost.
+TEST(PlotCsvTest, TwoValuesOfOneSeriesWithOneTimeStampAreBothWritten) {
+    PlotData data;
+    const TDateTime t = EncodeDateTime(2026, 12, 15, 10, 0, 7, 0);
+    data.AddOutputPowerAndTemperature(At(t), 11.9, 25);
+    data.AddMonitorValue(At(t), 1, 5, 11000);
+    data.AddOutputPowerAndTemperature(At(t), 12.0, 26);
+    data.AddGap(kOutputPowerKey, At(t));  // gaps write nothing
+    data.AddMonitorValue(At(IncMilliSecond(t, 1000)), 1, 5, 11001);
+
+    std::ostringstream out;
+    WriteCsv(out, data, {kOutputPowerKey, kTemperatureKey, MonitorKey(1, 5)}, ToPlotMillis(t),
+             ToPlotMillis(t) + 1000);
+
+    EXPECT_EQ(out.str(),
+              "time,Output power [mW],Temperature [C],SLD 1 T_REAL [Ohm]\r\n"
+              "2026-12-15 10:00:07.000,11.9,25,11000\r\n"
+              "2026-12-15 10:00:07.000,12,26,\r\n"
+              "2026-12-15 10:00:08.000,,,11001\r\n");
 }
 
 TEST(PlotCsvTest, NumbersHaveADecimalPointAndNoFloatNoise) {
@@ -138,7 +189,7 @@ TEST(PlotCsvTest, NumbersHaveADecimalPointAndNoFloatNoise) {
 TEST(PlotCsvTest, FileThatCannotBeWrittenRaisesWithTheSystemText) {
     TempDir dir;
     PlotData data;
-    data.AddOutputPowerAndTemperature(EncodeDateTime(2026, 12, 15, 10, 0, 0, 0), 1, 2);
+    data.AddOutputPowerAndTemperature(At(EncodeDateTime(2026, 12, 15, 10, 0, 0, 0)), 1, 2);
     const std::string path = (dir.path / "no-such-folder" / "plot.csv").string();
     try {
         SaveCsvFile(path, data, {kOutputPowerKey}, 0, ToPlotMillis(EncodeDateTime(2027, 1, 1, 0, 0, 0, 0)));

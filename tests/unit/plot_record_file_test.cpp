@@ -106,6 +106,52 @@ TEST(RecordFileTest, LinesThatAreNoRecordLinesAreCountedAndPassedOver) {
                             PlotPoint{ToPlotMillis(EncodeDateTime(2026, 12, 15, 10, 0, 7, 0)), 12.0}));
 }
 
+// A file recorded over the clocks going back keeps its order: the repeated hour
+// follows the first, one recording step after it, and the step is noted.
+TEST(RecordFileTest, LinesAfterTheClockWasSetBackFollowInTheFilesOrder) {
+    std::istringstream file(
+        "25.10.2026 02:59:50;0.53;1001;150.01;001.5;1.0;25;\r\n"
+        "25.10.2026 02:59:55;0.53;1001;150.01;001.5;2.0;25;\r\n"
+        "25.10.2026 02:00:00;0.53;1001;150.01;001.5;3.0;25;\r\n"
+        "25.10.2026 02:00:05;0.53;1001;150.01;001.5;4.0;25;\r\n");
+    PlotData data;
+
+    ASSERT_EQ(ReadRecordLines(file, kFullStop, data).linesRead, 4u);
+
+    const PlotMillis first = ToPlotMillis(EncodeDateTime(2026, 10, 25, 2, 59, 50, 0));
+    const TimeSeries* power = data.Series(kOutputPowerKey);
+    ASSERT_NE(power, nullptr);
+    EXPECT_THAT(power->Points(power->FirstTime(), power->LastTime()),
+                ElementsAre(PlotPoint{first, 1.0}, PlotPoint{first + 5000, 2.0}, PlotPoint{first + 10000, 3.0},
+                            PlotPoint{first + 15000, 4.0}));
+    ASSERT_EQ(data.Timeline().Steps().size(), 1u);
+    EXPECT_EQ(data.Timeline().Steps()[0].byMs, -3600 * 1000);
+    EXPECT_EQ(data.Timeline().WallAt(first + 15000), ToPlotMillis(EncodeDateTime(2026, 10, 25, 2, 0, 5, 0)));
+}
+
+// Lines far further apart than the steps before them were not recorded in one
+// go (recording stopped, the instrument away): no line is drawn across the time.
+TEST(RecordFileTest, ATimeWithoutLinesIsAGap) {
+    std::istringstream file(
+        "15.12.2026 10:00:00;0.53;1001;150.01;001.5;12.3;25;\r\n"
+        "15.12.2026 10:00:01;0.53;1001;150.01;001.5;12.3;25;\r\n"
+        "15.12.2026 10:00:02;0.53;1001;150.01;001.5;12.3;25;\r\n"
+        "15.12.2026 10:01:03;0.53;1001;150.01;001.5;25.0;25;\r\n"
+        "15.12.2026 10:01:05;0.53;1001;150.01;001.5;25.0;25;\r\n");
+    PlotData data;
+
+    ReadRecordLines(file, kFullStop, data);
+
+    for (const SeriesKey& key : {kOutputPowerKey, MonitorKey(1, 5)}) {
+        const TimeSeries* series = data.Series(key);
+        ASSERT_NE(series, nullptr);
+        const auto points = series->Points(series->FirstTime(), series->LastTime());
+        ASSERT_EQ(points.size(), 6u);
+        EXPECT_EQ(std::count_if(points.begin(), points.end(), IsGap), 1);
+        EXPECT_TRUE(IsGap(points[3])) << "between 10:00:02 and 10:01:03";
+    }
+}
+
 // What the recording writes, the plot reads back: four SLDs, both separators.
 class RecordRoundTripTest : public DriverFixture, public ::testing::WithParamInterface<Locale> {};
 

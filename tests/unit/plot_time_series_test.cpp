@@ -185,5 +185,79 @@ TEST(TimeSeriesTest, RangeOfATimeWithoutPointsIsNone) {
     EXPECT_THAT(series.Points(kStart + 1, kStart), IsEmpty());
 }
 
+// --- gaps: where no value was read ----------------------------------------------
+
+bool HasGap(const std::vector<PlotPoint>& points) { return std::any_of(points.begin(), points.end(), IsGap); }
+
+TEST(TimeSeriesGapTest, AGapLiesBetweenTheValuesBeforeAndAfterItAndHoldsNoValue) {
+    TimeSeries series;
+    series.AddGap(kStart);  // nothing to break yet
+    EXPECT_TRUE(series.Empty());
+    series.Add(kStart, 12.3);
+    series.AddGap(kStart + 5 * kSecond);
+    series.AddGap(kStart + 6 * kSecond);  // still away: one gap
+    EXPECT_TRUE(series.EndsInGap());
+    series.Add(kStart + 61 * kSecond, 25.0);
+    EXPECT_FALSE(series.EndsInGap());
+
+    EXPECT_THAT(AllPoints(series), ElementsAre(PlotPoint{kStart, 12.3}, GapAt(kStart + 5 * kSecond),
+                                               PlotPoint{kStart + 61 * kSecond, 25.0}));
+    EXPECT_FALSE((PlotPoint{kStart, 12.3} == GapAt(kStart)));
+    const auto range = series.Range(kStart, kStart + 61 * kSecond);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->min, 12.3);
+    EXPECT_EQ(range->max, 25.0);
+    EXPECT_FALSE(series.Range(kStart + 1, kStart + 60 * kSecond)) << "a gap alone is no value";
+    // The gap is there for drawing too, also as the neighbour of a range.
+    EXPECT_THAT(series.PointsForDrawing(kStart, kStart + 61 * kSecond, 100),
+                ElementsAre(PlotPoint{kStart, 12.3}, GapAt(kStart + 5 * kSecond), PlotPoint{kStart + 61 * kSecond, 25.0}));
+    EXPECT_THAT(series.PointsForDrawing(kStart + 10 * kSecond, kStart + 61 * kSecond, 100),
+                ElementsAre(GapAt(kStart + 5 * kSecond), PlotPoint{kStart + 61 * kSecond, 25.0}));
+}
+
+// Where many points share one slice of the drawing, the gap still breaks it:
+// the slice's extremes are taken on either side of it.
+TEST(TimeSeriesGapTest, DrawingManyPointsKeepsEveryGap) {
+    TimeSeries series;
+    for (int i = 0; i < 1000; ++i) series.Add(kStart + i * kSecond, i % 2 == 0 ? 1 : 2);
+    series.AddGap(kStart + 1000 * kSecond);
+    for (int i = 1061; i < 2000; ++i) series.Add(kStart + i * kSecond, i % 2 == 0 ? 3 : 4);
+
+    const std::vector<PlotPoint> drawn = series.PointsForDrawing(kStart, kStart + 2000 * kSecond, 20);
+    const auto gap = std::find_if(drawn.begin(), drawn.end(), IsGap);
+    ASSERT_NE(gap, drawn.end());
+    EXPECT_EQ(gap->t, kStart + 1000 * kSecond);
+    EXPECT_TRUE(std::all_of(drawn.begin(), gap, [](const PlotPoint& p) { return p.value <= 2; }));
+    EXPECT_TRUE(std::all_of(gap + 1, drawn.end(), [](const PlotPoint& p) { return p.value >= 3; }));
+    EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(), IsGap), 1);
+}
+
+// A gap older than the full-resolution span stays between the buckets it lies
+// between, until those two merge.
+TEST(TimeSeriesGapTest, AGapSurvivesFolding) {
+    SeriesLimits limits;
+    limits.recentSpanMs = 60 * kSecond;
+    limits.firstBucketMs = 10 * kSecond;
+    limits.maxBuckets = 100;
+    TimeSeries series(limits);
+    for (int i = 0; i < 20; ++i) series.Add(kStart + i * kSecond, 1);
+    series.AddGap(kStart + 23 * kSecond);
+    for (int i = 25; i < 40; ++i) series.Add(kStart + i * kSecond, 2);
+    for (int i = 40; i < 300; ++i) series.Add(kStart + i * kSecond, 3);  // the first minutes fold
+    ASSERT_GT(series.BucketCount(), 0u);
+
+    const std::vector<PlotPoint> old = series.Points(kStart, kStart + 39 * kSecond);
+    ASSERT_TRUE(HasGap(old));
+    const auto gap = std::find_if(old.begin(), old.end(), IsGap);
+    EXPECT_TRUE(std::all_of(old.begin(), gap, [](const PlotPoint& p) { return p.value == 1; }));
+    EXPECT_TRUE(std::all_of(gap + 1, old.end(), [](const PlotPoint& p) { return p.value == 2; }));
+    EXPECT_TRUE(HasGap(series.PointsForDrawing(kStart + 10 * kSecond, kStart + 100 * kSecond, 50)));
+
+    // When a long session merges the buckets around it, the detail and the gap go together.
+    for (int i = 300; i < 20000; ++i) series.Add(kStart + i * kSecond, 3);
+    EXPECT_LE(series.BucketCount(), limits.maxBuckets);
+    EXPECT_FALSE(HasGap(AllPoints(series)));
+}
+
 }  // namespace
 }  // namespace qv

@@ -47,6 +47,31 @@ TEST(PortList, AUsbDeviceIsSavedByTheNameThatSurvivesAReplug) {
     EXPECT_EQ(PortNameToSave(PortEntry{"ttyS0", "/dev/ttyS0"}), "ttyS0");
 }
 
+// The one order of the port dialog and of the command line's `ports`.
+TEST(PortList, PortsAreOrderedWithNumbersAsNumbersAndLettersWithoutCase) {
+    struct Case {
+        const char* less;
+        const char* more;
+    };
+    for (const Case& c : {Case{"COM2", "COM10"}, Case{"ttyUSB2", "ttyUSB10"}, Case{"ttyUSB9", "ttyUSB10"},
+                          Case{"ttyACM0", "ttyUSB0"}, Case{"ttyS2", "ttyS10"}, Case{"COM3", "COM3A"},
+                          Case{"ttyUSB1", "ttyUSB01x"}, Case{"COM002", "COM10"}, Case{"com2", "COM10"},
+                          Case{"COM3", "com10"}, Case{"a", "B"}, Case{"COM3", "com3"}, Case{"COM01", "COM1"},
+                          Case{"/tmp/qv-link", "COM1"}}) {
+        EXPECT_TRUE(PortNameLess(c.less, c.more)) << c.less << " < " << c.more;
+        EXPECT_FALSE(PortNameLess(c.more, c.less)) << c.more << " < " << c.less;
+    }
+    EXPECT_FALSE(PortNameLess("COM4", "COM4"));
+
+    std::vector<PortEntry> ports;
+    for (const char* name : {"ttyUSB10", "com10", "ttyUSB2", "COM2", "ttyS0", "COM1"})
+        ports.push_back(PortEntry(name, std::string("/dev/") + name));
+    SortPorts(ports);
+    std::vector<std::string> names;
+    for (const PortEntry& p : ports) names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"COM1", "COM2", "com10", "ttyS0", "ttyUSB2", "ttyUSB10"}));
+}
+
 // A by-id folder as udev makes it: links named for the device, leading to the
 // device node; here a plain file stands for the node.
 TEST(SerialById, FindsTheLinkThatLeadsToTheDevice) {

@@ -73,6 +73,28 @@ TEST_F(ReconnectTest, TriesQuietlyEveryHalfSecondUntilTheInstrumentAnswers) {
     EXPECT_THAT(host.messages, IsEmpty());
 }
 
+// The retry interval runs on the monotonic clock: a wall clock set back while
+// the instrument is away (a daylight-saving change, a time service) does not
+// hold the next try back by that much, nor does one set forward hurry it.
+TEST_F(ReconnectTest, RetriesEveryHalfSecondWhenTheWallClockIsSetBackOrForward) {
+    OpenIdentified();
+    LoseLine();
+    port.absentDevices = {Device("ttyUSB0")};
+    EXPECT_FALSE(reconnect.Tick());  // the first try
+
+    for (const std::int64_t step : {std::int64_t{-3600 * 1000}, std::int64_t{3600 * 1000}}) {
+        clock.StepWallClock(step);
+        std::vector<int> triedAt;  // ms after the step
+        for (int ms = 50; ms <= 1000; ms += 50) {
+            clock.Advance(50);
+            const auto before = Opens().size();
+            EXPECT_FALSE(reconnect.Tick());
+            if (Opens().size() > before) triedAt.push_back(ms);
+        }
+        EXPECT_EQ(triedAt, (std::vector<int>{500, 1000})) << "after a step of " << step << " ms";
+    }
+}
+
 TEST_F(ReconnectTest, APortThatOpensButDoesNotAnswerIsGivenBack) {
     OpenIdentified();
     LoseLine();

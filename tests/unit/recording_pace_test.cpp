@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace qv {
 namespace {
 
-const TDateTime kStart = EncodeDateTime(2026, 12, 15, 10, 0, 0, 0);
+// Milliseconds on the monotonic clock.
+constexpr std::int64_t kStart = 1'000'000;
 
 struct PaceCase {
     const char* name;
@@ -21,10 +23,10 @@ class RecordingPaceTest : public ::testing::TestWithParam<PaceCase> {};
 TEST_P(RecordingPaceTest, SaysHowOftenTheStepsComeOnlyWhenTheyLagBehindTheInterval) {
     const PaceCase& c = GetParam();
     RecordingPace pace;
-    TDateTime t = kStart;
+    std::int64_t t = kStart;
     pace.StepStarted(t);
     for (int gap : c.gapsMs) {
-        t = IncMilliSecond(t, gap);
+        t += gap;
         pace.StepStarted(t);
     }
     EXPECT_EQ(pace.Text(c.intervalMs, Locale{}), c.text);
@@ -44,16 +46,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RecordingPaceResetTest, StepsBeforeTheResetDoNotCount) {
     RecordingPace pace;
     pace.StepStarted(kStart);
-    pace.StepStarted(IncMilliSecond(kStart, 4000));
+    pace.StepStarted(kStart + 4000);
     ASSERT_EQ(pace.Text(1000, Locale{}), "every 4.0 s");
 
     pace.Reset();
-    pace.StepStarted(IncMilliSecond(kStart, 60000));
+    pace.StepStarted(kStart + 60000);
     EXPECT_EQ(pace.AchievedSeconds(), 0);
-    pace.StepStarted(IncMilliSecond(kStart, 61000));
+    pace.StepStarted(kStart + 61000);
     EXPECT_EQ(pace.Text(1000, Locale{}), "");
     EXPECT_EQ(pace.Text(1000, Locale{','}), "");
-    pace.StepStarted(IncMilliSecond(kStart, 64000));
+    pace.StepStarted(kStart + 64000);
     EXPECT_EQ(pace.Text(1000, Locale{','}), "every 2,0 s");
 }
 

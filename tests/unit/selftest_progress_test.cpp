@@ -11,8 +11,9 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const TDateTime kStart = EncodeDateTime(2026, 12, 15, 10, 0, 0, 0);
-TDateTime At(int ms) { return IncMilliSecond(kStart, ms); }
+// Milliseconds on the monotonic clock.
+constexpr std::int64_t kStart = 1'000'000;
+std::int64_t At(int ms) { return kStart + ms; }
 
 // Every stage of a run in the order the sequence begins them.
 std::vector<std::pair<SelfTestStage, int>> StagesOfARun(int channels) {
