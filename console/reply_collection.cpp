@@ -2,15 +2,18 @@
 
 #include <vector>
 
+#include "driver/checked_request.h"
+
 namespace qv {
 
-bool AnswersCommand(const std::string& line, const std::string& command) {
-    if (line.empty() || command.empty()) return false;
-    if (line[0] == '!' || line[0] == '?') return true;
-    if (command[0] == 'M') return line[0] == 'M';
-    if (line.size() < 2 || command.size() < 2 || line[1] != command[1]) return false;
-    return line[0] == command[0] || (command[0] == 'U' && line[0] == 'N');
+namespace {
+
+// A refusal ("!", "?") is the instrument's answer to whatever was asked.
+bool RepliesTo(const std::string& line, const std::string& command) {
+    return (!line.empty() && (line[0] == '!' || line[0] == '?')) || AnswersCommand(command, line);
 }
+
+}  // namespace
 
 std::optional<std::string> TakeReply(std::string& buffer, const std::string& command) {
     const std::size_t lastLineEnd = buffer.rfind('\n');
@@ -27,7 +30,7 @@ std::optional<std::string> TakeReply(std::string& buffer, const std::string& com
     }
     buffer.clear();
     for (auto line = lines.rbegin(); line != lines.rend(); ++line)
-        if (AnswersCommand(*line, command)) return *line;
+        if (RepliesTo(*line, command)) return *line;
     return lines.back();
 }
 

@@ -13,11 +13,6 @@ namespace qv {
 // The most that is kept of the beginning of a reply while lines before it are dropped.
 inline constexpr std::size_t kMaxReplyStart = 40;
 
-// Whether the line answers the command by its class letters: a mode command is
-// answered by "M" and the mode letter, every other command by its own two letters
-// ("N" standing in for "U"); "!" and "?" refuse any command.
-bool AnswersCommand(const std::string& line, const std::string& command);
-
 // Takes the reply to the command out of the bytes collected for it. While text
 // follows the last line end, that text is the beginning of the reply still
 // awaited: the lines before it are dropped and at most kMaxReplyStart characters

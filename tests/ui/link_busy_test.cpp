@@ -12,7 +12,7 @@
 #include <functional>
 #include <sstream>
 
-#include "console/record_line.h"
+#include "recording/record_line.h"
 #include "platform/formatting.h"
 #include "support/main_form_fixture.h"
 #include "support/scripted_instrument.h"

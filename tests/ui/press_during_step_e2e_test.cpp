@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/MainUnit.h"
-#include "console/record_line.h"
+#include "recording/record_line.h"
 #include "platform/fakes/fake_serial_port.h"
 #include "platform/fakes/recording_host.h"
 #include "platform/fakes/virtual_clock.h"
