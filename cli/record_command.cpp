@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <optional>
 #include <sstream>
 
 #include "commands.h"
@@ -97,28 +96,30 @@ public:
     // line has come for longer than the timeout.
     void StepUnanswered(const RecordReading& reading) {
         const std::string reason = reading.Reason();
-        if (!since_) {
+        if (!paused_) {
+            paused_ = true;
             since_ = Steady::now();
             Complain("Recording paused: " + reason + "; lines go on when it answers again\n");
         }
-        if (std::chrono::duration<double>(Steady::now() - *since_).count() < timeoutSeconds_) return;
+        if (std::chrono::duration<double>(Steady::now() - since_).count() < timeoutSeconds_) return;
         std::ostringstream text;
         text << "No line for " << timeoutSeconds_ << " s: " << reason;
         throw Failure(ExitCodeFor(reading.reply.outcome), text.str());
     }
 
     void LineRead() {
-        if (since_) Complain("Recording goes on\n");
-        since_.reset();
+        if (paused_) Complain("Recording goes on\n");
+        paused_ = false;
     }
 
     // The instrument went away: what it did before says nothing about its return.
-    void Forget() { since_.reset(); }
+    void Forget() { paused_ = false; }
 
 private:
     using Steady = std::chrono::steady_clock;
     double timeoutSeconds_;
-    std::optional<Steady::time_point> since_;
+    bool paused_ = false;
+    Steady::time_point since_{};
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // that borrows the link from the poll cycle.
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QStringList>
