@@ -197,13 +197,12 @@ void TMainForm::DeviceChanged() {
     }
     LinkStateLabel->setVisible(!driver.DeviceValid && driver.LinkLost);
     AwaitingReply = false;
-    // An identification that finds the instrument the requests were made for (after
-    // a reply that never came, or a stray identification line), or finds none while
-    // the line is still there, leaves the operator's requests standing. Whatever was
-    // asked of another instrument, or before the line was lost, is not sent to this one.
-    const bool sameInstrument = driver.DeviceValid ? Identity(driver) == identifiedAs_ : !driver.LinkLost;
-    if (driver.DeviceValid) identifiedAs_ = Identity(driver);
-    if (driver.LinkLost) identifiedAs_.clear();
+    // An identification that finds again the instrument the requests were made for
+    // (after a reply that never came, or from a stray identification line) leaves
+    // the operator's requests standing. Whatever was asked of another instrument,
+    // or of none, is not sent to this one.
+    const bool sameInstrument = driver.DeviceValid && Identity(driver) == identifiedAs_;
+    identifiedAs_ = driver.DeviceValid ? Identity(driver) : std::string();
     if (!sameInstrument) {
         ModeToggleRequested = false;
         ChannelToggleRequest = 0;

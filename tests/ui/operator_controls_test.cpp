@@ -222,10 +222,12 @@ TEST_F(OperatorControlsTest, WithAnSldAlreadyOnAnotherGoesAtTheNextFreeTickWitho
     EXPECT_EQ(Commands(), std::vector<std::string>{"UC3"});
 }
 
+// Another instrument on the line: what was asked of the one before is not sent
+// to it (the same one identified again keeps it, see the poll cycle's tests).
 TEST_F(OperatorControlsTest, IdentificationDropsAWaitingPowerOnAndItsBlinking) {
     Connect(2);
     form->SLDsBitBtnClick(form->SldButtons[1]);
-    form->Driver->ReadIdentification("I:QVM-D:12:123456\r\n");
+    form->Driver->ReadIdentification("I:QVM-D:12:654321\r\n");
     EXPECT_EQ(form->ChannelToggleRequest, 0);
     const QColor before = form->LampColours[1];
     form->Timer2Timer();

@@ -31,25 +31,34 @@ namespace {
 
 #ifdef QV_EMULATOR_PATH
 
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 const std::vector<std::string> kStep = {"UM11", "UM15", "UM16", "UM17", "UT"};  // one SLD
 
-// The commands the instrument received and the replies it wrote, in order, from
-// its log. Until the program closes the port every command is answered, and
-// replies keep the order of their commands.
-struct Traffic {
-    std::vector<std::string> commands, replies;
-};
+// The commands the instrument received, in order, from its log.
+std::vector<std::string> LoggedCommands(const std::vector<EmulatorProcess::LogRecord>& log) {
+    std::vector<std::string> commands;
+    for (const EmulatorProcess::LogRecord& r : log)
+        if (r.mark == '<') commands.push_back(r.text);
+    return commands;
+}
 
-Traffic ReadTraffic(const std::string& logPath) {
-    Traffic t;
-    for (const EmulatorProcess::LogRecord& r : EmulatorProcess::ReadLog(logPath)) {
-        if (r.mark == '<') t.commands.push_back(r.text);
-        if (r.mark == '>') t.replies.push_back(r.text);
+// What the instrument wrote in answer to each of the step's queries: for each, the
+// first reply written after it that carries its letters (a refusal carries none:
+// no value was read for that query). Empty when one of them got no such reply.
+std::vector<std::string> StepReplies(const std::vector<EmulatorProcess::LogRecord>& log) {
+    std::vector<std::string> replies;
+    std::size_t at = 0;
+    for (const std::string& query : kStep) {
+        while (at < log.size() && !(log[at].mark == '<' && log[at].text == query)) ++at;
+        while (at < log.size() && !(log[at].mark == '>' && log[at].text.rfind(query, 0) == 0)) ++at;
+        if (at == log.size()) {
+            ADD_FAILURE() << "no answer to " << query;
+            return {};
+        }
+        replies.push_back(log[at].text);
     }
-    return t;
+    return replies;
 }
 
 // The values, after the time, of the line a recording step writes when the
@@ -139,28 +148,31 @@ TEST_P(PressDuringStepE2E, WaitsForTheStepWhoseLineHoldsWhatTheInstrumentSent) {
     EXPECT_EQ(shown.toStdString(), std::string("\"") + c.caption + "\" waits for the recording step to end");
 
     // The step's queries went out one after the other, nothing of the press among them.
-    const Traffic traffic = ReadTraffic(logPath);
-    const auto step = std::find(traffic.commands.begin(), traffic.commands.end(), kStep.front());
-    ASSERT_NE(step, traffic.commands.end());
-    const auto stepAt = static_cast<std::size_t>(step - traffic.commands.begin());
-    ASSERT_GE(traffic.commands.size(), stepAt + kStep.size());
+    const auto log = EmulatorProcess::ReadLog(logPath);
+    const std::vector<std::string> commands = LoggedCommands(log);
+    const auto step = std::find(commands.begin(), commands.end(), kStep.front());
+    ASSERT_NE(step, commands.end());
+    const auto stepAt = step - commands.begin();
+    ASSERT_GE(commands.end() - step, static_cast<std::ptrdiff_t>(kStep.size()));
     EXPECT_EQ(std::vector<std::string>(step, step + static_cast<std::ptrdiff_t>(kStep.size())), kStep);
     if (c.sends) {
-        const auto press = std::find(traffic.commands.begin(), traffic.commands.end(), c.sends);
-        EXPECT_GE(press - traffic.commands.begin(), static_cast<std::ptrdiff_t>(stepAt + kStep.size()))
+        const auto press = std::find(commands.begin(), commands.end(), c.sends);
+        EXPECT_GE(press - commands.begin(), stepAt + static_cast<std::ptrdiff_t>(kStep.size()))
             << c.sends << " goes out after the step";
     }
 
     // The line holds the instrument's answers to the step's own queries.
-    ASSERT_GE(traffic.replies.size(), stepAt + kStep.size());
-    const std::vector<std::string> stepReplies(traffic.replies.begin() + static_cast<std::ptrdiff_t>(stepAt),
-                                               traffic.replies.begin() + static_cast<std::ptrdiff_t>(stepAt + kStep.size()));
+    const std::vector<std::string> stepReplies = StepReplies(log);
+    ASSERT_EQ(stepReplies.size(), kStep.size());
+    const auto identification =
+        std::find_if(log.begin(), log.end(), [](const auto& r) { return r.mark == '>' && r.text.rfind("I:", 0) == 0; });
+    ASSERT_NE(identification, log.end());
     std::ifstream record(real.context.files.recordFile, std::ios::binary);
     std::string line;
     ASSERT_TRUE(std::getline(record, line)) << "the step wrote its line";
     ASSERT_FALSE(line.empty());
     if (line.back() == '\r') line.pop_back();
-    EXPECT_EQ(line.substr(line.find(';')), ValuesFromReplies(traffic.replies.front(), stepReplies));
+    EXPECT_EQ(line.substr(line.find(';')), ValuesFromReplies(identification->text, stepReplies));
 
     EXPECT_THAT(real.host.messages, IsEmpty()) << "no Unsupported device";
     EXPECT_THAT(real.dialogs.errors, IsEmpty());
