@@ -3,11 +3,12 @@
 # the service view under a virtual X server against the emulated instrument
 # (four SLDs), records to its file, and the plot follows a warm-up: the SLDs are
 # enabled and their thermistors (T_REAL) settle over a minute while the housing
-# warms by a few degrees, then the SLDs are switched on.
+# warms by a few degrees; the instrument is unplugged for 20 s (the lines break
+# there); once it is back, the SLDs are switched on.
 #
 #     bash scripts/plot_screenshot.sh [build dir]     (default build/default)
 #
-# Writes docs/plot-window-warm-up.png. Takes about two and a half minutes.
+# Writes docs/plot-window-warm-up.png. Takes about three minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,6 +42,11 @@ CONTROL="$work/port.ctl" PROGRAM="$work/quorvantidel" OUT=docs/plot-window-warm-
     control "switches AF"
     for t in 26 27 28 29; do sleep 15; control "temperature $t"; done
     sleep 12
+    # Away for 20 s; the program finds it again and takes remote control back.
+    control unplug
+    sleep 20
+    control replug
+    sleep 6
     # All SLDs on, once stable.
     xdotool mousemove --window "$main" 428 299 click 1
     sleep 25

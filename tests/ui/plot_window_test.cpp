@@ -3,6 +3,7 @@
 // exported, and a record file read back; and the recording interval achieved.
 #include <QChart>
 #include <QChartView>
+#include <QDateTime>
 #include <QDateTimeAxis>
 #include <QLineSeries>
 #include <QCheckBox>
@@ -176,6 +177,24 @@ TEST_F(PlotWindowTest, RecordingStepsArePlottedAtTheirRealTimesAndTheAchievedInt
         clock.Advance(start + 5000 - ToPlotMillis(clock.Now()));
     }
     EXPECT_FALSE(form->AchievedIntervalLabel->isVisibleTo(form->Panel3));
+}
+
+// The interval achieved is measured on the monotonic clock: the computer's clock
+// set back or forward between two steps changes nothing.
+TEST_F(PlotWindowTest, AchievedIntervalIsTheSameWhenTheClockIsSetBetweenSteps) {
+    Identify();
+    form->Edit1->setText("1");
+    form->CheckBox1->setChecked(true);
+    for (const std::int64_t clockStep : {std::int64_t{-3600 * 1000}, std::int64_t{3600 * 1000}}) {
+        for (int step = 0; step < 4; ++step) {
+            if (step == 2) clock.StepWallClock(clockStep);
+            const std::int64_t start = clock.MonotonicMs();
+            form->Timer3Timer();
+            clock.Advance(start + 3400 - clock.MonotonicMs());
+        }
+        EXPECT_TRUE(form->AchievedIntervalLabel->isVisibleTo(form->Panel3)) << clockStep;
+        EXPECT_EQ(form->AchievedIntervalLabel->text(), "every 3.4 s") << clockStep;
+    }
 }
 
 TEST_F(PlotWindowTest, AchievedIntervalUsesTheLocalesDecimalSeparator) {
