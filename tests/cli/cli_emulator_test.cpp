@@ -148,6 +148,73 @@ TEST_F(CliEmulatorTest, StatusWatchRepeatsUntilCtrlCAndEndsCleanly) {
     EXPECT_EQ(StateOf(emu, "mode"), "local");
 }
 
+// Output that cannot be written fails the command the normal way: exit status 5
+// and the instrument handed back as it was found, with one line on standard
+// error, or none when the reader has gone (a closed pipe).
+struct LostOutput {
+    const char* name;
+    std::vector<std::string> args;  // --port is added
+    bool takesRemoteControl;
+};
+void PrintTo(const LostOutput& lost, std::ostream* out) { *out << lost.name; }
+
+class CliLostOutputTest : public CliEmulatorTest, public ::testing::WithParamInterface<LostOutput> {
+protected:
+    std::vector<std::string> Args(EmulatorProcess& emu) const {
+        std::vector<std::string> args = GetParam().args;
+        args.insert(args.end(), {"--port", emu.LinkPath()});
+        return args;
+    }
+
+    void ExpectHandedBack(EmulatorProcess& emu) {
+        const auto sent = emu.ReceivedTexts();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "MU"), GetParam().takesRemoteControl ? 1 : 0);
+        if (GetParam().takesRemoteControl) {
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.back(), "ML");
+        }
+        EXPECT_EQ(StateOf(emu, "mode"), "local");
+    }
+};
+
+class CliFullDiskTest : public CliLostOutputTest {};
+
+TEST_P(CliFullDiskTest, EndsTheCommandWithOneLine) {
+    EmulatorProcess emu({"--model", "QVM-D"});
+    CliStartOptions full;
+    full.output = "/dev/full";
+    const CliResult r = cli.Start(Args(emu), full)->Finish(std::chrono::seconds(20));
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_EQ(r.err, std::string("quorvantidel-cli: cannot write standard output: ") + std::strerror(ENOSPC) + "\n");
+    ExpectHandedBack(emu);
+}
+
+// `... | head`: the reader ends while the command goes on writing.
+class CliClosedPipeTest : public CliLostOutputTest {};
+
+TEST_P(CliClosedPipeTest, EndsTheCommandQuietly) {
+    EmulatorProcess emu({"--model", "QVM-D"});
+    auto child = cli.Start(Args(emu));
+    ASSERT_TRUE(child->WaitForOutput([](const std::string& out) { return !out.empty(); }));
+    child->CloseOutput();
+    const CliResult r = child->Finish(std::chrono::seconds(20));
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_EQ(r.err, "");
+    ExpectHandedBack(emu);
+}
+
+const LostOutput kStatusWatch{"StatusWatch", {"status", "--json", "--watch", "0.2"}, true};
+const LostOutput kRecord{"Record", {"record", "--interval", "0.2"}, true};
+const LostOutput kRecordCsv{"RecordCsv", {"record", "--csv", "--interval", "0.2"}, true};
+std::string LostOutputName(const ::testing::TestParamInfo<LostOutput>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliFullDiskTest,
+                         ::testing::Values(LostOutput{"Identify", {"identify", "--json"}, false},
+                                           LostOutput{"Status", {"status"}, true}, kStatusWatch, kRecord, kRecordCsv),
+                         LostOutputName);
+INSTANTIATE_TEST_SUITE_P(Commands, CliClosedPipeTest, ::testing::Values(kStatusWatch, kRecord, kRecordCsv),
+                         LostOutputName);
+
 struct Refusal {
     const char* name;
     std::vector<std::string> emulator;  // options
