@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text_output.h"
+
 namespace qv::cli {
 
 // Runs of digits compare as numbers, so COM2 comes before COM10 and ttyUSB9
@@ -34,7 +36,8 @@ std::string PortsText(std::vector<PortEntry> ports) {
     if (ports.empty()) return "No serial ports found\n";
     std::sort(ports.begin(), ports.end(), [](const PortEntry& a, const PortEntry& b) { return PortNameLess(a.name, b.name); });
     std::string out;
-    for (const PortEntry& port : ports) out += DescribePort(port) + "\n";
+    // Products and makers are the devices' own texts.
+    for (const PortEntry& port : ports) out += TerminalText(DescribePort(port)) + "\n";
     return out;
 }
 
