@@ -59,8 +59,9 @@ int RunOnInstrument(CommandContext& c) {
 }
 
 int Run(const Options& options, const ProgramEnvironment& environment) {
+    const std::string configurationPath = ConfigurationFile(options.configFile, environment.files.configFile);
     if (options.command == Command::Help) {
-        Print(HelpText() + "\nConfiguration file: " + environment.files.configFile + "\n");
+        Print(HelpText() + "\nConfiguration file: " + configurationPath + "\n");
         return kDone;
     }
     if (options.command == Command::Version) {
@@ -74,7 +75,6 @@ int Run(const Options& options, const ProgramEnvironment& environment) {
     if (options.command == Command::SelfTest && !options.yes && ::isatty(STDIN_FILENO) != 1)
         return UsageError("selftest asks for confirmation at the terminal; give --yes when no one is there to answer");
 
-    const std::string& configurationPath = environment.files.configFile;
     const Configuration configuration = ReadConfiguration(configurationPath);
     const std::string port = options.port.value_or(configuration.portName);
     if (port.empty()) return UsageError("no port given, and none is saved in " + configurationPath + "; use --port NAME");
