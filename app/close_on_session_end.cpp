@@ -1,17 +1,18 @@
 // Windows: a window program gets no termination signals. The end of the user's
 // session is the case to cover; Qt asks the program to commit its data first,
-// and closing the main window then does what closing it by hand does.
+// and the main window then closes as it does on a termination signal elsewhere
+// (a running self-test is stopped and the instrument put back first).
 #include <QGuiApplication>
 #include <QSessionManager>
-#include <QWidget>
 
 #include "close_on_signal.h"
+#include "console/MainUnit.h"
 
 namespace qv {
 
-void CloseOnTerminationSignals(QWidget& window) {
+void CloseOnTerminationSignals(TMainForm& window) {
     QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager&) { window.close(); });
+                     [&window](QSessionManager&) { window.TerminationRequested(); });
 }
 
 }  // namespace qv

@@ -15,11 +15,15 @@ namespace qv::cli {
 
 namespace {
 
-constexpr char kProgram[] = "quorvantidel-cli";
-
 int UsageError(const std::string& text) {
-    Complain(std::string(kProgram) + ": " + text + "\nTry '" + kProgram + " --help'.\n");
+    Tell(text + "\nTry '" + kProgram + " --help'.");
     return kUsage;
+}
+
+// The failure's message, if it has one, and its exit status.
+int Report(const Failure& failure) {
+    if (*failure.what() != '\0') Tell(failure.what());
+    return failure.Code();
 }
 
 // The files a command will write, checked before the instrument is touched.
@@ -31,7 +35,7 @@ int CheckOutputFiles(const Options& options) {
         if (file.empty()) continue;
         const std::string why = WhyNotWritable(file);
         if (!why.empty()) {
-            Complain(std::string(kProgram) + ": cannot write " + file + ": " + why + "\n");
+            Tell("cannot write " + file + ": " + why);
             return kFileError;
         }
     }
@@ -55,8 +59,9 @@ int RunOnInstrument(CommandContext& c) {
 }
 
 int Run(const Options& options, const ProgramEnvironment& environment) {
+    const std::string configurationPath = ConfigurationFile(options.configFile, environment.files.configFile);
     if (options.command == Command::Help) {
-        Print(HelpText() + "\nConfiguration file: " + environment.files.configFile + "\n");
+        Print(HelpText() + "\nConfiguration file: " + configurationPath + "\n");
         return kDone;
     }
     if (options.command == Command::Version) {
@@ -70,7 +75,6 @@ int Run(const Options& options, const ProgramEnvironment& environment) {
     if (options.command == Command::SelfTest && !options.yes && ::isatty(STDIN_FILENO) != 1)
         return UsageError("selftest asks for confirmation at the terminal; give --yes when no one is there to answer");
 
-    const std::string& configurationPath = environment.files.configFile;
     const Configuration configuration = ReadConfiguration(configurationPath);
     const std::string port = options.port.value_or(configuration.portName);
     if (port.empty()) return UsageError("no port given, and none is saved in " + configurationPath + "; use --port NAME");
@@ -88,8 +92,7 @@ int Run(const Options& options, const ProgramEnvironment& environment) {
         return code;
     } catch (const Failure& failure) {
         session.Finish();
-        Complain(std::string(kProgram) + ": " + failure.what() + "\n");
-        return failure.Code();
+        return Report(failure);
     }
 }
 
@@ -100,11 +103,13 @@ int RunCli(const std::vector<std::string>& args, const ProgramEnvironment& envir
     if (!parsed.error.empty()) return UsageError(parsed.error);
     try {
         return Run(parsed.options, environment);
+    } catch (const Failure& failure) {
+        return Report(failure);
     } catch (const EInOutError& e) {
-        Complain(std::string(kProgram) + ": " + e.what() + "\n");
+        Tell(e.what());
         return kFileError;
     } catch (const std::exception& e) {
-        Complain(std::string(kProgram) + ": " + e.what() + "\n");
+        Tell(e.what());
         return kRefused;
     }
 }

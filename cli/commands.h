@@ -32,10 +32,15 @@ int RunSelfTest(CommandContext& c);
 int RunRecord(CommandContext& c);
 int RunSend(CommandContext& c);
 
+constexpr char kProgram[] = "quorvantidel-cli";
+
 // Writes the text to standard output (or error) at once: scripts may read the
-// output while the program still runs.
+// output while the program still runs. Print raises Failure (5) when standard
+// output cannot be written (see standard_output.h).
 void Print(const std::string& text);
 void Complain(const std::string& text);
+// One line on standard error after the program's name: "quorvantidel-cli: text".
+void Tell(const std::string& text);
 
 // Asks with `query` until `reached` holds or the timeout has passed; false when it
 // never held. A stop request (Ctrl+C) raises Failure.

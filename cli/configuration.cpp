@@ -1,5 +1,7 @@
 #include "configuration.h"
 
+#include <filesystem>
+
 #include "config/config_keys.h"
 #include "platform/ini_file.h"
 
@@ -13,6 +15,11 @@ Configuration ReadConfiguration(const std::string& path) {
     c.serviceCode = ini.ReadString(config::kServiceSection, config::kServiceCode, config::kDefaultServiceCode);
     c.powerOnDelayMs = ini.ReadInteger(config::kSettingsSection, config::kPowerOnDelay, config::kDefaultPowerOnDelay);
     return c;
+}
+
+std::string ConfigurationFile(const std::optional<std::string>& given, const std::string& usual) {
+    if (!given) return usual;
+    return std::filesystem::absolute(*given).lexically_normal().string();
 }
 
 }  // namespace qv::cli

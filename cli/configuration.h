@@ -3,6 +3,7 @@
 // power-on delay, read by the same rules and with the same defaults.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace qv::cli {
@@ -16,5 +17,9 @@ struct Configuration {
 
 // A missing file reads as the defaults.
 Configuration ReadConfiguration(const std::string& path);
+
+// The configuration file of this run: the one given with --config, made absolute
+// against the current folder as the window program makes it, or else `usual`.
+std::string ConfigurationFile(const std::optional<std::string>& given, const std::string& usual);
 
 }  // namespace qv::cli

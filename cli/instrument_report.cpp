@@ -73,8 +73,9 @@ Identity IdentityOf(const TSLDriver& driver) {
 }
 
 std::string IdentityText(const Identity& identity) {
-    return "Model:          " + identity.model + "\n" + "SLDs:           " + std::to_string(identity.sldCount) + "\n" +
-           "Firmware:       " + identity.firmware + "\n" + "Serial number:  " + identity.serialNumber + "\n";
+    return "Model:          " + TerminalText(identity.model) + "\n" + "SLDs:           " +
+           std::to_string(identity.sldCount) + "\n" + "Firmware:       " + TerminalText(identity.firmware) + "\n" +
+           "Serial number:  " + TerminalText(identity.serialNumber) + "\n";
 }
 
 std::string IdentityJson(const Identity& identity) {
@@ -135,7 +136,8 @@ int SwitchBit(int number) { return number == 6 ? 5 : number == 7 ? 7 : number - 
 
 std::string StatusText(const StatusSnapshot& status, const Locale& locale) {
     const Identity& id = status.identity;
-    std::string out = id.model + " #" + id.serialNumber + " v. " + id.firmware + "   " + status.time + "\n";
+    std::string out = TerminalText(id.model) + " #" + TerminalText(id.serialNumber) + " v. " +
+                      TerminalText(id.firmware) + "   " + status.time + "\n";
     out += "Control:       " + status.mode + "\n";
     out += std::string("Interlock:     ") + (status.interlockOpen ? "open" : "closed") + "\n";
     out += "Output power:  " +

@@ -18,6 +18,7 @@ struct Identity {
 };
 
 Identity IdentityOf(const TSLDriver& driver);
+// The instrument's texts escaped for a terminal (TerminalText).
 std::string IdentityText(const Identity& identity);
 std::string IdentityJson(const Identity& identity);
 
@@ -58,7 +59,8 @@ StatusSnapshot SnapshotOf(const TSLDriver& driver, const std::string& mode, cons
 std::string ModeName(const TSLDriver& driver);
 
 // The power reads as a number only with the power monitor switch on, as in the
-// window; otherwise it says whether any output is on. Numbers use the locale.
+// window; otherwise it says whether any output is on. Numbers use the locale;
+// the instrument's texts are escaped for a terminal (TerminalText).
 std::string StatusText(const StatusSnapshot& status, const Locale& locale);
 // One line, no line end. Numbers with a full stop.
 std::string StatusJson(const StatusSnapshot& status);

@@ -32,8 +32,10 @@ const std::map<std::string, CommandInfo>& Commands() {
 }
 
 const std::set<std::string> kFlags{"--json", "--yes", "--csv", "--help", "-h", "--version"};
-const std::set<std::string> kValued{"--port", "--timeout", "--watch", "--report", "--text",
+const std::set<std::string> kValued{"--port", "--config", "--timeout", "--watch", "--report", "--text",
                                     "--interval", "--duration", "--out"};
+// Taken by every command.
+const std::set<std::string> kCommon{"--port", "--config", "--timeout"};
 
 // About three years: every time the program waits fits its clocks' counts.
 constexpr double kMaxSeconds = 1e8;
@@ -100,6 +102,9 @@ std::string ReadOptions(const std::vector<std::string>& args, Options& options, 
         else if (arg == "--port") {
             if (value->empty()) return "--port needs a port name";
             options.port = *value;
+        } else if (arg == "--config") {
+            if (value->empty()) return "--config needs a file name";
+            options.configFile = *value;
         } else if (arg == "--report") options.reportPath = *value;
         else if (arg == "--text") options.textPath = *value;
         else if (arg == "--out") options.outPath = *value;
@@ -196,7 +201,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     options.command = found->second.command;
     for (const std::string& option : given) {
-        if (option == "--port" || option == "--timeout" || found->second.options.count(option)) continue;
+        if (kCommon.count(option) || found->second.options.count(option)) continue;
         result.error = option + " is not an option of " + found->first;
         return result;
     }
@@ -207,7 +212,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string HelpText() {
-    return R"(Usage: quorvantidel-cli COMMAND [ARGUMENTS] [--port NAME] [--timeout SECONDS]
+    return R"(Usage: quorvantidel-cli COMMAND [ARGUMENTS] [OPTIONS]
 
 Controls a Quorvantidel light source from scripts and unattended runs.
 
@@ -244,6 +249,8 @@ Commands:
 Options:
   --port NAME        the serial port (a name under /dev/ or a path; COM5 on Windows);
                      default: the port the window program saved in its configuration file
+  --config FILE      reads this configuration file instead of the window program's
+                     (quorvantidel --config FILE takes the same file)
   --timeout SECONDS  how long to wait for an instrument that does not answer, and for
                      a requested state to be reported (default 10)
   -h, --help         this text
@@ -252,7 +259,9 @@ Options:
 Reading or changing the instrument's state needs remote control: an instrument found
 under local control is taken into remote control for the command and handed back to
 local control at the end. One found under remote control stays there. identify and
-send change no control mode.
+send change no control mode. Ctrl+C, SIGTERM, SIGQUIT and a hang-up (SIGHUP: the
+terminal or the SSH connection gone; on Windows the console window closed, log-off,
+shut-down) stop a command at its next safe point and hand the instrument back so.
 
 Exit status:
   0    done
@@ -262,9 +271,10 @@ Exit status:
   3    port or connection error: the port cannot be opened, hangs up, or holds no
        supported instrument
   4    no answer from the instrument
-  5    a file named on the command line cannot be written
-  130  stopped by Ctrl+C (143 by SIGTERM) before the command was done;
-       status --watch and record end with 0
+  5    a file named on the command line, or standard output, cannot be written
+       (a reader that went away, such as head, is not mentioned on standard error)
+  130  stopped by Ctrl+C (129 by SIGHUP, 131 by SIGQUIT, 143 by SIGTERM) before the
+       command was done; status --watch and record end with 0
 )";
 }
 

@@ -13,6 +13,7 @@ enum class Command { None, Help, Version, Ports, Identify, Status, Remote, Local
 struct Options {
     Command command = Command::None;
     std::optional<std::string> port;  // none: the window program's saved port
+    std::optional<std::string> configFile;  // --config FILE; none: the window program's configuration file
     double timeoutSeconds = 10;       // waiting for an answer or for a reported state
 
     // identify, status

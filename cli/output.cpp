@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "exit_codes.h"
+#include "standard_output.h"
 #include "stop_signal.h"
 
 namespace qv::cli {
@@ -11,15 +12,15 @@ namespace {
 constexpr int kStatePollMs = 200;
 }
 
-void Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
+void Print(const std::string& text) { WriteStandardOutput(text); }
 
+// Standard error unwritable leaves nowhere to say so.
 void Complain(const std::string& text) {
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
 }
+
+void Tell(const std::string& text) { Complain(std::string(kProgram) + ": " + text + "\n"); }
 
 bool WaitForState(Session& session, double timeoutSeconds, const std::string& query,
                   const std::function<bool()>& reached) {

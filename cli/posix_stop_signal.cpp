@@ -18,7 +18,7 @@ int gWakePipe[2] = {-1, -1};
 
 void OnStopSignal(int signal) {
     const int savedErrno = errno;
-    gStopSignal = signal;
+    if (gStopSignal == 0) gStopSignal = signal;
     gStopRequest.Request();
     if (gWakePipe[1] >= 0) {
         const char byte = 1;
@@ -39,6 +39,14 @@ void InstallStopHandlers() {
     action.sa_flags = SA_RESETHAND;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGQUIT, &action, nullptr);
+    // A hang-up comes twice (from the terminal, and from the shell passing its
+    // own on to its jobs), and no one is left to want a quick end: each one only
+    // asks.
+    action.sa_flags = 0;
+    ::sigaction(SIGHUP, &action, nullptr);
+    // A reader that went away shows as a failed write, which ends the command
+    // the normal way.
     ::signal(SIGPIPE, SIG_IGN);
 }
 

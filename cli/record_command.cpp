@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <sstream>
+#include <optional>
 
 #include "commands.h"
 #include "recording/record_line.h"
@@ -20,6 +21,7 @@
 #include "pace.h"
 #include "platform/errors.h"
 #include "record_format.h"
+#include "standard_output.h"
 #include "stop_signal.h"
 #include "text_output.h"
 
@@ -33,30 +35,19 @@ class LineSink {
 public:
     explicit LineSink(std::string path) : path_(std::move(path)) {}
 
-    // False when standard output has no reader any more: the recording ends.
-    // Raises EInOutError when a line cannot be written.
-    bool Write(const std::string& line) {
-        if (!path_.empty()) {
+    // Raises EInOutError when a line cannot be appended to the file, and Failure
+    // (5) when standard output cannot be written: the recording ends.
+    void Write(const std::string& line) {
+        if (path_.empty())
+            WriteStandardOutput(line + "\n");
+        else
             AppendRecordLine(path_, line);
-            return true;
-        }
-        // A pipe takes a write of this size whole, so no reader sees half a line.
-        const std::string text = line + "\n";
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && errno == EPIPE) return false;
-            if (n <= 0) throw EInOutError(std::string("I/O error: cannot write standard output: ") + std::strerror(errno));
-            done += static_cast<std::size_t>(n);
-        }
-        return true;
     }
 
     // The header goes at the top: on standard output, or into a file still empty.
-    bool WriteHeader(const std::string& header) {
-        if (!path_.empty() && ::access(path_.c_str(), F_OK) == 0 && FileSize() > 0) return true;
-        return Write(header);
+    void WriteHeader(const std::string& header) {
+        if (!path_.empty() && ::access(path_.c_str(), F_OK) == 0 && FileSize() > 0) return;
+        Write(header);
     }
 
 private:
@@ -132,7 +123,7 @@ int RunRecord(CommandContext& c) {
     if (c.options.csv) driver.FormatSettings = CsvLocale();
 
     LineSink sink(c.options.outPath);
-    if (c.options.csv && !sink.WriteHeader(CsvHeader(driver))) return kDone;
+    if (c.options.csv) sink.WriteHeader(CsvHeader(driver));
     Pace pace(c.options.intervalSeconds);
     TReconnect reconnect(driver, session.Time(), &c.ports);
     reconnect.Tick();  // notes the USB serial number of the port while it is there
@@ -155,8 +146,7 @@ int RunRecord(CommandContext& c) {
                 pause.StepUnanswered(reading);
         }
         try {
-            if (reading.line && !sink.Write(c.options.csv ? CsvLine(*reading.line, IsoDateTime(now)) : *reading.line))
-                return kDone;
+            if (reading.line) sink.Write(c.options.csv ? CsvLine(*reading.line, IsoDateTime(now)) : *reading.line);
         } catch (const EInOutError& e) {
             Complain(std::string(e.what()) + "\n");
             ++lost;

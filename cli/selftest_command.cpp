@@ -29,7 +29,7 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 // The confirmation the window asks before a self-test, asked at the terminal.
 bool Confirm(Session& session) {
     const TSLDriver& driver = session.Driver();
-    Complain("Self-test of " + Utf8FromCp1251(driver.ModelName) + " #" + Utf8FromCp1251(driver.SerialNumber) +
+    Complain("Self-test of " + TerminalTextFromCp1251(driver.ModelName) + " #" + TerminalTextFromCp1251(driver.SerialNumber) +
              " on " + session.PortName() + ".\n" + kConfirmation + "\nContinue? [y/N] ");
     char answer[64] = {};
     const bool read = std::fgets(answer, sizeof answer, stdin) != nullptr;
@@ -107,7 +107,7 @@ int RunSelfTest(CommandContext& c) {
     // answers is saved, but the run did not succeed.
     session.CheckLink();
     const std::vector<std::string> results = Results(report.Lines());
-    for (const std::string& result : results) Print(Utf8FromCp1251(result) + "\n");
+    for (const std::string& result : results) Print(TerminalTextFromCp1251(result) + "\n");
     Print("Report saved to " + rtfPath + (c.options.textPath.empty() ? "" : " and " + c.options.textPath) + "\n");
     for (const std::string& result : results)
         if (IsFinding(result)) return kRefused;

@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "driver/commands.h"
 #include "exit_codes.h"
+#include "text_output.h"
 
 namespace qv::cli {
 
@@ -13,17 +14,10 @@ namespace {
 std::string Printable(const std::string& reply) {
     std::string text = reply;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        }
+        out += byte >= 0x20 && byte < 0x7F ? std::string(1, c) : HexEscape(byte);
     }
     return out;
 }

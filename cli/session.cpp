@@ -3,9 +3,11 @@
 #include <cctype>
 #include <chrono>
 
+#include "commands.h"
 #include "driver/commands.h"
 #include "exit_codes.h"
 #include "stop_signal.h"
+#include "text_output.h"
 
 namespace qv::cli {
 
@@ -14,6 +16,25 @@ namespace {
 constexpr char kUnsupportedPrefix[] = "Unsupported device";
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// The driver's messages that Connect reports as its own failure, or that are no
+// news once the instrument has answered.
+bool AboutTheConnection(const std::string& message) {
+    return StartsWith(message, "Can't open ") || StartsWith(message, "No valid device in ") ||
+           StartsWith(message, kUnsupportedPrefix);
+}
+
+// Tells the messages held while connecting, however the connecting ends.
+class HeldWhileConnecting {
+public:
+    explicit HeldWhileConnecting(MessageHost& host) : host_(host) { host_.Hold(); }
+    ~HeldWhileConnecting() { host_.Release(AboutTheConnection); }
+    HeldWhileConnecting(const HeldWhileConnecting&) = delete;
+    HeldWhileConnecting& operator=(const HeldWhileConnecting&) = delete;
+
+private:
+    MessageHost& host_;
+};
 
 }  // namespace
 
@@ -34,6 +55,7 @@ Session::Session(const SessionSettings& settings, std::unique_ptr<SerialPort> po
       port_(nullptr),
       portOwner_(std::make_unique<WatchedPort>(std::move(port))),
       clock_(clock),
+      host_(Tell),
       driver_(*portOwner_, clock, host_, settings.logFileName) {
     port_ = portOwner_.get();
     driver_.ErrorLogEnabled = settings.errorLog;
@@ -43,6 +65,7 @@ Session::Session(const SessionSettings& settings, std::unique_ptr<SerialPort> po
 Session::~Session() { Finish(); }
 
 void Session::Connect() {
+    const HeldWhileConnecting held(host_);
     driver_.Open(settings_.portName);
     if (!driver_.Simulated && driver_.PortHandle == -1) {
         const std::string advice = port_->OpenFailureAdvice();
@@ -55,9 +78,9 @@ void Session::Connect() {
                                               std::chrono::duration<double>(settings_.timeoutSeconds));
     for (;;) {
         if (port_->Failed() || driver_.LinkLost) FailOnLink();
-        for (const std::string& message : host_.messages)
+        for (const std::string& message : host_.Held())
             if (StartsWith(message, kUnsupportedPrefix))
-                throw Failure(kPortError, "The instrument on " + settings_.portName + " (" + driver_.ModelName +
+                throw Failure(kPortError, "The instrument on " + settings_.portName + " (" + TerminalTextFromCp1251(driver_.ModelName) +
                                               ") is not supported: " + message);
         if (driver_.DeviceValid) break;
         if (StopRequested()) throw Failure(StoppedBySignal(StopSignal()), "Stopped before the instrument answered");
@@ -68,8 +91,6 @@ void Session::Connect() {
         }
         driver_.ReadIdentification(std::string());
     }
-    // "No valid device" from a slow first answer is no news once it has answered.
-    host_.messages.clear();
 }
 
 void Session::ReadMode() {

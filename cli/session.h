@@ -10,21 +10,11 @@
 
 #include "driver/checked_request.h"
 #include "driver/uSLDriverUnit.h"
+#include "message_host.h"
 #include "platform/clock.h"
 #include "watched_port.h"
 
 namespace qv::cli {
-
-// The driver's message boxes, kept for the command to report or to drop.
-class CollectingHost final : public Host {
-public:
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    void ProcessMessages() override {
-        if (onProcessMessages) onProcessMessages();
-    }
-    std::vector<std::string> messages;
-    std::function<void()> onProcessMessages;
-};
 
 struct SessionSettings {
     std::string portName;
@@ -44,7 +34,8 @@ public:
 
     // Opens the port and identifies the instrument, asking again until the
     // timeout has passed. Raises Failure: a port that cannot be opened or holds
-    // no supported instrument (3), an instrument that does not answer (4).
+    // no supported instrument (3), an instrument that does not answer (4). The
+    // driver's messages are told on standard error from here on (message_host.h).
     void Connect();
 
     // Asks the instrument for its control mode; what it says is the mode found.
@@ -76,7 +67,7 @@ public:
     void Finish() noexcept;
 
     TSLDriver& Driver() { return driver_; }
-    CollectingHost& Messages() { return host_; }
+    MessageHost& Messages() { return host_; }
     const std::string& PortName() const { return settings_.portName; }
     Clock& Time() { return clock_; }
 
@@ -87,7 +78,7 @@ private:
     WatchedPort* port_;  // owned by portOwner_
     std::unique_ptr<WatchedPort> portOwner_;
     Clock& clock_;
-    CollectingHost host_;
+    MessageHost host_;
     TSLDriver driver_;
     bool foundLocal_ = false;
     bool handBack_ = false;

@@ -1,6 +1,10 @@
-// Ctrl+C and SIGTERM (on Windows Ctrl+C and Ctrl+Break) ask the running command to stop at its next safe point;
-// a second one ends the program at once, the usual way out of a program that
-// seems stuck.
+// Ctrl+C, SIGTERM, SIGQUIT and a hang-up (SIGHUP: the terminal or the SSH
+// connection went away) ask the running command to stop at its next safe point,
+// so that it hands the instrument back as it found it. A second Ctrl+C, SIGTERM
+// or SIGQUIT ends the program at once, the usual way out of a program that seems
+// stuck. On Windows: Ctrl+C and Ctrl+Break the same way; closing the console
+// window, logging off and shutting down ask to stop and hold the program's end
+// until the command is over (see win32_console_control.h).
 #pragma once
 
 #include "platform/stop_request.h"

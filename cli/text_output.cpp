@@ -23,6 +23,23 @@ std::string Utf8FromCp1251(const std::string& bytes) {
     return out;
 }
 
+std::string HexEscape(unsigned char byte) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    return {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+}
+
+std::string TerminalText(const std::string& utf8) {
+    std::string out;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            out += HexEscape(byte);
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string JsonString(const std::string& utf8) {
     std::string out = "\"";
     for (const char c : utf8) {

@@ -9,6 +9,7 @@
 #include "platform/win32_port_list.h"
 #include "platform/win32_system_locale.h"
 #include "stop_signal.h"
+#include "win32_console_control.h"
 
 namespace {
 
@@ -30,13 +31,20 @@ private:
     UINT previous_;
 };
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    qv::cli::InstallStopHandlers();
+int RunWithUtf8Console(int argc, char* argv[]) {
     const Utf8Console console;
     const std::vector<std::string> args(argv + 1, argv + argc);
     qv::Win32PortLister ports;
     const qv::cli::ProgramEnvironment environment{qv::SystemLocale(), qv::SystemFileLocations(), ports};
     return qv::cli::RunCli(args, environment);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    qv::cli::InstallStopHandlers();
+    const int code = RunWithUtf8Console(argc, argv);
+    // A closed console window holds the program's end until now.
+    qv::cli::ProgramConsoleControl().CommandEnded();
+    return code;
 }

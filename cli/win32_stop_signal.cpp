@@ -1,50 +1,75 @@
-// Ctrl+C and Ctrl+Break come to a handler that Windows calls on a thread of its
-// own; the command sees them as SIGINT, as on other systems.
+// The stop requests of the console's control events (win32_console_control.h).
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 
 #include "stop_signal.h"
+#include "win32_console_control.h"
 
 namespace qv::cli {
 
 namespace {
 
-std::atomic<int> gStopSignal{0};
-StopRequest gStopRequest;
-// Set once a stop is asked for, so that a wait ends at once.
-HANDLE gWakeEvent = nullptr;
+BOOL WINAPI OnConsoleControl(DWORD event) { return ProgramConsoleControl().OnEvent(event); }
 
-BOOL WINAPI OnConsoleControl(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    // The first one asks; the next one goes on to the system's handler, which
-    // ends the program.
-    int none = 0;
-    if (!gStopSignal.compare_exchange_strong(none, SIGINT)) return FALSE;
-    gStopRequest.Request();
-    if (gWakeEvent) ::SetEvent(gWakeEvent);
-    return TRUE;
+bool EndsTheProgram(DWORD event) {
+    return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
 }
 
 }  // namespace
 
-void InstallStopHandlers() {
-    if (!gWakeEvent) gWakeEvent = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+ConsoleControl::ConsoleControl()
+    : wake_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)), ended_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+ConsoleControl::~ConsoleControl() {
+    if (wake_) ::CloseHandle(wake_);
+    if (ended_) ::CloseHandle(ended_);
 }
 
-int StopSignal() { return gStopSignal.load(); }
+bool ConsoleControl::AskToStop(int signal) {
+    int none = 0;
+    if (!stopSignal_.compare_exchange_strong(none, signal)) return false;
+    request_.Request();
+    if (wake_) ::SetEvent(wake_);
+    return true;
+}
 
-const StopRequest& SignalStopRequest() { return gStopRequest; }
+BOOL ConsoleControl::OnEvent(DWORD event, DWORD endWaitMs) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return AskToStop(SIGINT) ? TRUE : FALSE;
+    if (!EndsTheProgram(event)) return FALSE;
+    AskToStop(SIGTERM);
+    if (ended_) ::WaitForSingleObject(ended_, endWaitMs);
+    return TRUE;
+}
 
-void WaitForWakeUp(long long ms) {
-    if (gWakeEvent) {
-        ::WaitForSingleObject(gWakeEvent, static_cast<DWORD>(ms));
+void ConsoleControl::CommandEnded() {
+    if (ended_) ::SetEvent(ended_);
+}
+
+void ConsoleControl::WaitForWakeUp(long long ms) {
+    if (wake_) {
+        ::WaitForSingleObject(wake_, static_cast<DWORD>(ms));
         return;
     }
     ::Sleep(static_cast<DWORD>(std::min<long long>(ms, 20)));
 }
+
+ConsoleControl& ProgramConsoleControl() {
+    // Never destroyed: a handler's thread may still hold it while the program ends.
+    static ConsoleControl* const control = new ConsoleControl;
+    return *control;
+}
+
+void InstallStopHandlers() {
+    ProgramConsoleControl();
+    ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+int StopSignal() { return ProgramConsoleControl().StopSignal(); }
+
+const StopRequest& SignalStopRequest() { return ProgramConsoleControl().Request(); }
+
+void WaitForWakeUp(long long ms) { ProgramConsoleControl().WaitForWakeUp(ms); }
 
 }  // namespace qv::cli

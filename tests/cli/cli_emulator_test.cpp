@@ -163,6 +163,73 @@ TEST_F(CliEmulatorTest, StatusWatchEndsAtTheFirstQueryTheInstrumentRefuses) {
     for (const std::string& line : Lines(r.out)) EXPECT_EQ(ParseJson(line)["mode"].toString(), "remote");
 }
 
+// Output that cannot be written fails the command the normal way: exit status 5
+// and the instrument handed back as it was found, with one line on standard
+// error, or none when the reader has gone (a closed pipe).
+struct LostOutput {
+    const char* name;
+    std::vector<std::string> args;  // --port is added
+    bool takesRemoteControl;
+};
+void PrintTo(const LostOutput& lost, std::ostream* out) { *out << lost.name; }
+
+class CliLostOutputTest : public CliEmulatorTest, public ::testing::WithParamInterface<LostOutput> {
+protected:
+    std::vector<std::string> Args(EmulatorProcess& emu) const {
+        std::vector<std::string> args = GetParam().args;
+        args.insert(args.end(), {"--port", emu.LinkPath()});
+        return args;
+    }
+
+    void ExpectHandedBack(EmulatorProcess& emu) {
+        const auto sent = emu.ReceivedTexts();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "MU"), GetParam().takesRemoteControl ? 1 : 0);
+        if (GetParam().takesRemoteControl) {
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.back(), "ML");
+        }
+        EXPECT_EQ(StateOf(emu, "mode"), "local");
+    }
+};
+
+class CliFullDiskTest : public CliLostOutputTest {};
+
+TEST_P(CliFullDiskTest, EndsTheCommandWithOneLine) {
+    EmulatorProcess emu({"--model", "QVM-D"});
+    CliStartOptions full;
+    full.output = "/dev/full";
+    const CliResult r = cli.Start(Args(emu), full)->Finish(std::chrono::seconds(20));
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_EQ(r.err, std::string("quorvantidel-cli: cannot write standard output: ") + std::strerror(ENOSPC) + "\n");
+    ExpectHandedBack(emu);
+}
+
+// `... | head`: the reader ends while the command goes on writing.
+class CliClosedPipeTest : public CliLostOutputTest {};
+
+TEST_P(CliClosedPipeTest, EndsTheCommandQuietly) {
+    EmulatorProcess emu({"--model", "QVM-D"});
+    auto child = cli.Start(Args(emu));
+    ASSERT_TRUE(child->WaitForOutput([](const std::string& out) { return !out.empty(); }));
+    child->CloseOutput();
+    const CliResult r = child->Finish(std::chrono::seconds(20));
+    EXPECT_EQ(r.exitCode, 5);
+    EXPECT_EQ(r.err, "");
+    ExpectHandedBack(emu);
+}
+
+const LostOutput kStatusWatch{"StatusWatch", {"status", "--json", "--watch", "0.2"}, true};
+const LostOutput kRecord{"Record", {"record", "--interval", "0.2"}, true};
+const LostOutput kRecordCsv{"RecordCsv", {"record", "--csv", "--interval", "0.2"}, true};
+std::string LostOutputName(const ::testing::TestParamInfo<LostOutput>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliFullDiskTest,
+                         ::testing::Values(LostOutput{"Identify", {"identify", "--json"}, false},
+                                           LostOutput{"Status", {"status"}, true}, kStatusWatch, kRecord, kRecordCsv),
+                         LostOutputName);
+INSTANTIATE_TEST_SUITE_P(Commands, CliClosedPipeTest, ::testing::Values(kStatusWatch, kRecord, kRecordCsv),
+                         LostOutputName);
+
 struct Refusal {
     const char* name;
     std::vector<std::string> emulator;  // options
@@ -303,6 +370,39 @@ TEST_F(CliEmulatorTest, PowerOnDelayIsAnnouncedAndCtrlCLeavesTheSldsOff) {
     EXPECT_FALSE(ChannelState(emu, 1) & kOutputOn);
 }
 
+// Every way a command can be asked to end stops it at a safe point and hands the
+// instrument back as it was found. A hang-up comes twice (from the terminal and
+// from the shell that passes its own on) and still ends the command the normal way.
+struct StopSignalCase {
+    const char* name;
+    int signal;
+    int times;
+};
+void PrintTo(const StopSignalCase& c, std::ostream* out) { *out << c.name; }
+
+class CliStopSignalTest : public CliEmulatorTest, public ::testing::WithParamInterface<StopSignalCase> {};
+
+TEST_P(CliStopSignalTest, StopsTheCommandAndHandsTheInstrumentBack) {
+    cli.WriteConfiguration("[SETTINGS]\nPOWERONDELAY=20000\n");
+    EmulatorProcess emu({"--model", "QVM-D", "--stabilise-ms", "0"});
+    auto child = cli.Start({"sld", "1", "on", "--port", emu.LinkPath()});
+    ASSERT_TRUE(child->WaitForError([](const std::string& err) { return err.find("(Ctrl+C stops it)") != std::string::npos; }));
+    for (int i = 0; i < GetParam().times; ++i) child->Signal(GetParam().signal);
+    const CliResult r = child->Finish();
+    EXPECT_EQ(r.exitCode, 128 + GetParam().signal);
+    EXPECT_THAT(r.err, HasSubstr("Stopped: SLD 1 stays off"));
+    const auto sent = emu.ReceivedTexts();
+    EXPECT_THAT(sent, AllOf(Contains("MU"), Not(Contains("UC1"))));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "ML");
+    EXPECT_EQ(StateOf(emu, "mode"), "local");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliStopSignalTest,
+                         ::testing::Values(StopSignalCase{"CtrlC", SIGINT, 1}, StopSignalCase{"Term", SIGTERM, 1},
+                                           StopSignalCase{"Quit", SIGQUIT, 1}, StopSignalCase{"HangUp", SIGHUP, 2}),
+                         [](const ::testing::TestParamInfo<StopSignalCase>& info) { return info.param.name; });
+
 TEST_F(CliEmulatorTest, AttenuationAndSwitchesAreSetAndReported) {
     EmulatorProcess emu({"--model", "QVM-D", "--stabilise-ms", "0"});
     CliResult r = Run(emu, {"attenuation", "5"});
@@ -365,6 +465,52 @@ TEST_F(CliEmulatorTest, SendPrintsTheRawReplyAndKeepsTheAccessCodeOutOfEveryLog)
     const std::string log = ReadFile(cli.TraceLog());
     EXPECT_THAT(log, HasSubstr("SendLine MS****"));
     EXPECT_THAT(log + r.out + r.err, Not(HasSubstr("K9K9")));
+}
+
+// What the window program shows in a box is told once on standard error; the
+// trace log is a diagnostic aid, so the command still succeeds.
+TEST_F(CliEmulatorTest, TheDriversMessagesAreToldOnStandardError) {
+    cli.WriteConfiguration("[SERVICE]\nERRLOG=1\n");
+    std::filesystem::create_directory(cli.TraceLog());
+    EmulatorProcess emu({"--model", "QVM-D"});
+    const CliResult r = Run(emu, {"identify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Model:          QVM-D\n"));
+    EXPECT_EQ(r.err, "quorvantidel-cli: Cannot write the trace log " + cli.TraceLog().string() + ": " +
+                         std::strerror(EISDIR) + ". The trace log is off until the program is started again.\n");
+}
+
+// Text from the instrument reaches a terminal with its control characters
+// escaped, as `send` shows them.
+TEST_F(CliEmulatorTest, TheInstrumentsTextsReachTheTerminalEscaped) {
+    EmulatorProcess emu({"--model", "\x1b]0;QVM-D", "--serial", "1\r\a456"});
+    const CliResult r = Run(emu, {"identify"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Model:          \\x1B]0;QVM-D\nSLDs:           2\nFirmware:       1.2\n"
+                     "Serial number:  1\\x0D\\x07456\n");
+    const CliResult json = Run(emu, {"identify", "--json"});
+    EXPECT_EQ(ParseJson(json.out)["serial_number"].toString(), "1\r\a456") << "JSON keeps them, escaped its own way";
+}
+
+// --config as the window program takes it: another configuration file for this
+// run, a relative name taken from the current folder.
+TEST_F(CliEmulatorTest, ConfigNamesTheConfigurationFileAsForTheWindowProgram) {
+    EmulatorProcess emu({"--model", "QVM-S"});
+    std::filesystem::create_directory(cli.Folder() / "lab");
+    std::ofstream(cli.Folder() / "lab" / "other.ini") << "[COMPORT]\nNAME=" << emu.LinkPath() << "\n";
+    CliStartOptions inFolder;
+    inFolder.workingDirectory = cli.Folder();
+
+    CliResult r = cli.Start({"identify", "--config", "lab/other.ini"}, inFolder)->Finish();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Model:          QVM-S\n")) << "the port saved in that file";
+
+    const std::string missing = (cli.Folder() / "lab" / "missing.ini").string();
+    r = cli.Start({"identify", "--config=lab/../lab/missing.ini"}, inFolder)->Finish();
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_THAT(r.err, HasSubstr("none is saved in " + missing + ";"));
+    r = cli.Start({"--help", "--config", "lab/missing.ini"}, inFolder)->Finish();
+    EXPECT_THAT(r.out, HasSubstr("\nConfiguration file: " + missing + "\n"));
 }
 
 TEST_F(CliEmulatorTest, PortDefaultsToTheOneSavedInTheConfigurationFile) {

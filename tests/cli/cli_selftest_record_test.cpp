@@ -109,7 +109,18 @@ TEST_F(CliSelfTestTest, ReportThatCannotBeWrittenStopsItBeforeTheInstrumentIsTou
     EXPECT_THAT(emu.ReceivedTexts(), ::testing::IsEmpty());
 }
 
-TEST_F(CliSelfTestTest, CtrlCStopsTheRunAndPutsTheInstrumentBack) {
+// Ctrl+C, or a hang-up (the terminal or the SSH connection gone: it comes twice,
+// from the terminal and from the shell).
+struct StopCase {
+    const char* name;
+    int signal;
+    int times;
+};
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+class CliSelfTestStopTest : public CliSelfTestTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(CliSelfTestStopTest, StopsTheRunAndPutsTheInstrumentBack) {
     // Found: local control, SLD 2 disabled, attenuation 4.
     EmulatorProcess emu({"--model", "QVM-D", "--stabilise-ms", "300", "--control-command", "switches A1"});
     ASSERT_EQ(cli.Run({"attenuation", "4", "--port", emu.LinkPath()}).exitCode, 0);
@@ -123,9 +134,9 @@ TEST_F(CliSelfTestTest, CtrlCStopsTheRunAndPutsTheInstrumentBack) {
     auto child = cli.Start({"selftest", "--yes", "--report", report.string(), "--port", emu.LinkPath()});
     ASSERT_TRUE(child->WaitForError(
         [](const std::string& err) { return err.find("Output of SLD 1") != std::string::npos; }, std::chrono::seconds(60)));
-    child->Signal(SIGINT);
+    for (int i = 0; i < GetParam().times; ++i) child->Signal(GetParam().signal);
     const CliResult r = child->Finish();
-    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_EQ(r.exitCode, 128 + GetParam().signal) << r.err;
     EXPECT_THAT(r.err, HasSubstr("Self-test stopped; the instrument was put back, no report saved"));
     EXPECT_FALSE(std::filesystem::exists(report));
     const auto sent = emu.ReceivedTexts();
@@ -134,6 +145,10 @@ TEST_F(CliSelfTestTest, CtrlCStopsTheRunAndPutsTheInstrumentBack) {
     EXPECT_TRUE(EmulatorProcess::WaitFor([&] { return State(emu) == found; }))
         << ::testing::PrintToString(State(emu)) << "\nfound\n" << ::testing::PrintToString(found);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliSelfTestStopTest,
+                         ::testing::Values(StopCase{"CtrlC", SIGINT, 1}, StopCase{"HangUp", SIGHUP, 2}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 class CliRecordTest : public ::testing::Test {
 protected:

@@ -136,5 +136,22 @@ TEST(TextOutputTest, JsonStringsEscapeQuotesBackslashesAndControlCharacters) {
         << "the time is written at midnight too";
 }
 
+// Text from the instrument with control characters in it (an escape sequence,
+// a carriage return, a bell) is shown as `send` shows them, so the terminal does
+// not act on them; JSON escapes them its own way.
+TEST_F(InstrumentReportTest, ControlCharactersOfTheInstrumentsTextsAreEscapedForTheTerminal) {
+    driver.Simulated = false;
+    driver.ReadIdentification("I:\x1B[2JQVM-D:1\x7F:1\r\a345\r\n");
+    const Identity identity = IdentityOf(driver);
+    EXPECT_EQ(IdentityText(identity),
+              "Model:          \\x1B[2JQVM-D\nSLDs:           2\nFirmware:       1.\\x7F\n"
+              "Serial number:  1\\x0D\\x07345\n");
+    const std::string status = StatusText(SnapshotOf(driver, "local", "2026-12-15T10:01:00"), driver.FormatSettings);
+    EXPECT_EQ(status.substr(0, status.find('\n')),
+              "\\x1B[2JQVM-D #1\\x0D\\x07345 v. 1.\\x7F   2026-12-15T10:01:00");
+    EXPECT_EQ(Parse(IdentityJson(identity))["serial_number"].toString(), "1\r\a345");
+    EXPECT_EQ(TerminalText("A\xD0\x91 \xE2\x84\x96"), "A\xD0\x91 \xE2\x84\x96") << "other characters stay";
+}
+
 }  // namespace
 }  // namespace qv::cli

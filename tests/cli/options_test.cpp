@@ -60,6 +60,11 @@ TEST(OptionsTest, SubcommandsWithTheirArguments) {
     ASSERT_EQ(send.error, "") << "-- ends the options";
     EXPECT_EQ(send.options.rawCommand, "-X");
 
+    auto config = ParseCommandLine(Words("ports --config lab/q.ini"));
+    ASSERT_EQ(config.error, "") << "every command takes --config";
+    EXPECT_EQ(config.options.configFile, "lab/q.ini");
+    EXPECT_FALSE(ParseCommandLine(Words("identify")).options.configFile) << "none: the usual file";
+
     EXPECT_EQ(ParseCommandLine(Words("attenuation 0")).options.attenuationStep, 0);
     EXPECT_EQ(ParseCommandLine(Words("status --help")).options.command, Command::Help);
 }
@@ -87,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"record --interval 1 --duration 1e9", "up to 100000000"},
                       BadLine{"status --watch nan", "number of seconds"},
                       BadLine{"status --json=yes", "takes no value"}, BadLine{"status --port=", "port name"},
+                      BadLine{"status --config=", "--config needs a file name"}, BadLine{"status --config", "needs a value"},
                       BadLine{"status now", "takes no argument 'now'"}, BadLine{"sld 5 on", "1 to 4 or all"},
                       BadLine{"sld 0 on", "1 to 4 or all"}, BadLine{"sld 1 up", "on or off"},
                       BadLine{"sld 1", "on or off"}, BadLine{"switch 5 on", "1 to 4, 6 or 7"},
@@ -99,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OptionsTest, HelpNamesEveryCommandAndExitStatus) {
     const std::string help = HelpText();
     for (const char* word : {"ports", "identify", "status", "remote", "local", "sld", "attenuation", "switch",
-                             "selftest", "record", "send", "--port", "--timeout"})
+                             "selftest", "record", "send", "--port", "--config", "--timeout"})
         EXPECT_THAT(help, HasSubstr(word));
     for (const char* status : {"\n  0    done", "\n  1    the instrument refused", "\n  2    usage",
                                "\n  3    port or connection error", "\n  4    no answer"})

@@ -20,6 +20,10 @@ TEST(PortsTextTest, OneLinePerPortInNameOrderWithWhatIdentifiesIt) {
               "ttyUSB0: FT232R USB UART, FTDI, S/N A10K3ZQ, USB 0403:6001, "
               "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3ZQ-if00-port0\n");
     EXPECT_EQ(PortsText({}), "No serial ports found\n");
+
+    PortEntry odd("ttyACM0", "/dev/ttyACM0");
+    odd.description = "Gadget\x1B[2J";  // a device's own text
+    EXPECT_EQ(PortsText({odd}), "ttyACM0: Gadget\\x1B[2J\n");
 }
 
 TEST(PortsTextTest, NumbersInNamesAreOrderedAsNumbers) {

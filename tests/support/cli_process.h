@@ -44,6 +44,8 @@ struct CliResult {
 struct CliStartOptions {
     std::optional<std::string> input;      // standard input; none: /dev/null
     std::optional<rlim_t> fileSizeLimit;   // makes writes beyond it fail as on a full disk
+    std::optional<std::string> output;     // a file as standard output (/dev/full); none: a pipe the test reads
+    std::optional<std::filesystem::path> workingDirectory;  // none: the test's own
 };
 
 class CliChild {
@@ -73,6 +75,13 @@ public:
 
     void Signal(int signal) {
         if (pid_ > 0) ::kill(pid_, signal);
+    }
+
+    // The reader of standard output goes away, as `head` does once it has read
+    // enough: the program's next write fails with EPIPE.
+    void CloseOutput() {
+        if (out_ >= 0) ::close(out_);
+        out_ = -1;
     }
 
     // Waits for the end (killing the child after the bound) and returns everything.
@@ -121,7 +130,8 @@ private:
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(127);
             ::dup2(options.input ? inPipe[0] : ::open("/dev/null", O_RDONLY), STDIN_FILENO);
-            ::dup2(outPipe[1], STDOUT_FILENO);
+            ::dup2(options.output ? ::open(options.output->c_str(), O_WRONLY) : outPipe[1], STDOUT_FILENO);
+            if (options.workingDirectory && ::chdir(options.workingDirectory->c_str()) != 0) ::_exit(126);
             ::dup2(errPipe[1], STDERR_FILENO);
             if (options.fileSizeLimit) {
                 ::signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec

@@ -138,7 +138,11 @@ private:
     pid_t pid_ = -1;
 };
 
-TEST(ProgramEndToEnd, TheProgramIdentifiesAndATerminationSignalClosesItTheNormalWay) {
+// SIGTERM, Ctrl+C, and a hang-up (the terminal closed, the SSH connection
+// dropped) each close the window the normal way.
+class TerminationSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminationSignalTest, TheProgramIdentifiesAndTheSignalClosesItTheNormalWay) {
     EmulatorProcess emu({"--model", "QVM-D"});
     ASSERT_TRUE(emu.Running());
     TempDir dir;
@@ -151,8 +155,9 @@ TEST(ProgramEndToEnd, TheProgramIdentifiesAndATerminationSignalClosesItTheNormal
                                          std::chrono::seconds(20)))
         << "the program opened the port and identified the instrument";
     EXPECT_NE(ReadFile(log).find("I:QVM-D:"), std::string::npos) << ReadFile(log);
+    ASSERT_TRUE(EmulatorProcess::WaitFor([&] { return program.Catches(GetParam()); }, std::chrono::seconds(20)));
 
-    ASSERT_EQ(program.Stop(SIGTERM), 0);
+    ASSERT_EQ(program.Stop(GetParam()), 0);
     EXPECT_TRUE(emu.WaitForReceived("ML")) << "local control again before the end";
     const IniFile ini((dir.path / "quorvantidel.ini").string());
     EXPECT_EQ(ini.ReadInteger("MainForm", "WindowState", -1), 0);
@@ -160,6 +165,9 @@ TEST(ProgramEndToEnd, TheProgramIdentifiesAndATerminationSignalClosesItTheNormal
     EXPECT_EQ(ini.ReadInteger("MainForm", "Left", -1), 540);
     EXPECT_EQ(ini.ReadString("MainForm", "Edit1_Text", ""), "1");
 }
+
+INSTANTIATE_TEST_SUITE_P(ProgramEndToEnd, TerminationSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 // A termination signal ends the program while the start-up waits for the
 // operator: in the port dialog (no port saved, and a configuration file that
