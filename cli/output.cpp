@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "exit_codes.h"
+#include "pace.h"
 #include "standard_output.h"
 #include "stop_signal.h"
 
@@ -24,9 +25,7 @@ void Tell(const std::string& text) { Complain(std::string(kProgram) + ": " + tex
 
 bool WaitForState(Session& session, double timeoutSeconds, const std::string& query,
                   const std::function<bool()>& reached) {
-    using Steady = std::chrono::steady_clock;
-    const auto deadline =
-        Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(timeoutSeconds));
+    const auto deadline = DeadlineIn(timeoutSeconds);
     for (;;) {
         if (reached()) return true;
         if (Steady::now() >= deadline) return false;

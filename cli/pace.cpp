@@ -7,7 +7,7 @@
 namespace qv::cli {
 
 Pace::Pace(double intervalSeconds)
-    : interval_(std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(intervalSeconds))),
+    : interval_(SecondsSpan(intervalSeconds)),
       start_(Steady::now()),
       next_(start_ + interval_) {}
 

@@ -7,6 +7,15 @@
 
 namespace qv::cli {
 
+using Steady = std::chrono::steady_clock;
+
+// A span of (fractional) seconds on the monotonic clock.
+inline Steady::duration SecondsSpan(double seconds) {
+    return std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(seconds));
+}
+// The moment the given seconds from now will have passed.
+inline Steady::time_point DeadlineIn(double seconds) { return Steady::now() + SecondsSpan(seconds); }
+
 class Pace {
 public:
     explicit Pace(double intervalSeconds);
@@ -18,7 +27,6 @@ public:
     double ElapsedSeconds() const;
 
 private:
-    using Steady = std::chrono::steady_clock;
     Steady::duration interval_;
     Steady::time_point start_;
     Steady::time_point next_;

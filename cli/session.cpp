@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "driver/commands.h"
 #include "exit_codes.h"
+#include "pace.h"
 #include "stop_signal.h"
 #include "text_output.h"
 
@@ -73,9 +74,7 @@ void Session::Connect() {
                                       (advice.empty() ? "" : "\n" + advice));
     }
 
-    using Steady = std::chrono::steady_clock;
-    const auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(
-                                              std::chrono::duration<double>(settings_.timeoutSeconds));
+    const auto deadline = DeadlineIn(settings_.timeoutSeconds);
     for (;;) {
         if (port_->Failed() || driver_.LinkLost) FailOnLink();
         for (const std::string& message : host_.Held())
