@@ -14,16 +14,9 @@ const char kDesktopEntryName[] = QV_DESKTOP_ENTRY;
 
 namespace {
 
-// The folder of a file, with its trailing separator.
-std::string FolderOf(const std::string& file) {
-    const auto slash = file.rfind('/');
-    return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
-}
-
 // The trace log's name: the program file's name with ".err" for its extension.
 std::string TraceLogName(const std::string& programFile) {
-    const auto slash = programFile.rfind('/');
-    std::string name = slash == std::string::npos ? programFile : programFile.substr(slash + 1);
+    std::string name = FileNameOf(programFile);
     if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
     return name + ".err";
 }

@@ -12,10 +12,16 @@ std::string ProgramFile() {
     return std::string(buf, static_cast<std::size_t>(n));
 }
 
-std::string ProgramDir() {
-    const std::string file = ProgramFile();
-    const auto slash = file.rfind('/');
-    return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ProgramDir() { return FolderOf(ProgramFile()); }
 
 }  // namespace qv

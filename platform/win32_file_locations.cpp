@@ -7,17 +7,9 @@
 
 namespace qv {
 
-namespace {
-
-// Windows takes both separators in a path; the system's own is the backslash.
-std::size_t LastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
-
-}  // namespace
-
 FileLocations BesideProgram(const std::string& programFile) {
-    const auto separator = LastSeparator(programFile);
-    const std::string folder = separator == std::string::npos ? std::string(".\\") : programFile.substr(0, separator + 1);
-    std::string name = separator == std::string::npos ? programFile : programFile.substr(separator + 1);
+    const std::string folder = FolderOf(programFile);
+    std::string name = FileNameOf(programFile);
     if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
     return {folder + kConfigFileName, folder + kRecordFileName, folder + name + ".err"};
 }

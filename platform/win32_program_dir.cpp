@@ -19,10 +19,16 @@ std::string ProgramFile() {
     }
 }
 
-std::string ProgramDir() {
-    const std::string file = ProgramFile();
-    const auto separator = LastSeparator(file);
-    return separator == std::string::npos ? std::string(".\\") : file.substr(0, separator + 1);
+std::string FolderOf(const std::string& path) {
+    const auto separator = LastSeparator(path);
+    return separator == std::string::npos ? std::string(".\\") : path.substr(0, separator + 1);
 }
+
+std::string FileNameOf(const std::string& path) {
+    const auto separator = LastSeparator(path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string ProgramDir() { return FolderOf(ProgramFile()); }
 
 }  // namespace qv
