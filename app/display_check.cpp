@@ -1,6 +1,5 @@
 #include "display_check.h"
 
-#include <cstdlib>
 #include <sstream>
 
 namespace qv {
@@ -32,13 +31,6 @@ std::string MissingDisplayMessage(const EnvironmentReader& environment) {
         if (PlatformUsable(entry, environment)) return std::string();
     return "quorvantidel: no display for the Qt platform \"" + platforms +
            "\" (DISPLAY or WAYLAND_DISPLAY is not set); start it in a desktop session, or under xvfb-run";
-}
-
-std::string MissingDisplayMessage() {
-    return MissingDisplayMessage([](const char* name) {
-        const char* value = std::getenv(name);
-        return value ? std::string(value) : std::string();
-    });
 }
 
 }  // namespace qv

@@ -14,7 +14,8 @@ using EnvironmentReader = std::function<std::string(const char* name)>;
 // "offscreen"); otherwise the one line that tells the user why no window opens.
 std::string MissingDisplayMessage(const EnvironmentReader& environment);
 
-// The same for this process's environment.
+// The same for this process's environment; always empty on Windows, whose
+// desktop is there whenever a program runs in the user's session.
 std::string MissingDisplayMessage();
 
 }  // namespace qv

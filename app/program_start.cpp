@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QIcon>
 
 #include <cstdio>
 
@@ -20,12 +19,10 @@ void Print(std::FILE* stream, const QString& text) {
 }
 
 QString FilesText(const FileLocations& files) {
-    return QStringLiteral(
-               "\nFiles of this user (beside the program file when its folder can be written,\n"
-               "otherwise in $XDG_CONFIG_HOME/quorvantidel/ and $XDG_DATA_HOME/quorvantidel/):\n"
-               "  configuration  %1\n  record file    %2\n  trace log      %3\n")
-        .arg(QString::fromStdString(files.configFile), QString::fromStdString(files.recordFile),
-             QString::fromStdString(files.traceLog));
+    return QStringLiteral("\nFiles of this user (%1):\n"
+                          "  configuration  %2\n  record file    %3\n  trace log      %4\n")
+        .arg(QString::fromUtf8(kFileLocationRule), QString::fromStdString(files.configFile),
+             QString::fromStdString(files.recordFile), QString::fromStdString(files.traceLog));
 }
 
 }  // namespace
@@ -64,7 +61,7 @@ void SetProgramIdentity() {
     QApplication::setApplicationName(QStringLiteral("Quorvantidel"));
     QApplication::setApplicationVersion(QString::fromLatin1(BuildVersion()));
     QGuiApplication::setDesktopFileName(QStringLiteral(QV_APP_ID));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quorvantidel.svg")));
+    SetProgramIcon();
 }
 
 }  // namespace qv

@@ -27,4 +27,8 @@ std::optional<int> PrepareRun(int argc, char* argv[], RunRequest& run);
 // the application object exists.
 void SetProgramIdentity();
 
+// The window icon: the SVG drawn for the desktop on Linux; on Windows the .exe's
+// own icon resource, which Windows and Explorer show anyway.
+void SetProgramIcon();
+
 }  // namespace qv

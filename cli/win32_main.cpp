@@ -1,6 +1,6 @@
 // The command-line program's entry on Windows: the user's locale and the COM
 // ports from Windows itself, so the program needs no Qt and no DLL beside it;
-// the files beside the program file, where the window program keeps them; then
+// the files where the window program keeps them (platform/file_locations.h); then
 // the command.
 #include <windows.h>
 

@@ -18,9 +18,17 @@ fi
 export WINEPREFIX="$1"
 shift
 export WINEDEBUG=-all
-# No Mono or Gecko: console programs need neither, and asking for them needs a display.
+# No Mono or Gecko: the programs need neither, and asking for them needs a display.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+# Console programs run without a display. Window programs need one: a prefix made
+# with QV_WINE_DISPLAY set (an X server such as Xvfb) keeps that display for all
+# its programs, since wine's desktop process takes the display it started with.
+if [ -n "${QV_WINE_DISPLAY:-}" ]; then
+  export DISPLAY="$QV_WINE_DISPLAY"
+else
+  unset DISPLAY
+fi
+unset WAYLAND_DISPLAY
 
 find_tool() {
   local name

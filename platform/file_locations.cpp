@@ -11,6 +11,9 @@
 namespace qv {
 
 const char kDesktopEntryName[] = QV_DESKTOP_ENTRY;
+const char kFileLocationRule[] =
+    "beside the program file when its folder can be written,\n"
+    "otherwise in $XDG_CONFIG_HOME/quorvantidel/ and $XDG_DATA_HOME/quorvantidel/";
 
 namespace {
 

@@ -4,6 +4,7 @@
 //   configuration  $XDG_CONFIG_HOME/quorvantidel/quorvantidel.ini  (~/.config/...)
 //   record file    $XDG_DATA_HOME/quorvantidel/Quorvantidel.dat    (~/.local/share/...)
 //   trace log      $XDG_DATA_HOME/quorvantidel/<program name>.err
+// or on Windows all three in %APPDATA%\Quorvantidel\.
 // This is the one place that decides it; everyone else asks FileLocations.
 #pragma once
 
@@ -19,6 +20,8 @@ inline constexpr const char* kUserFolderName = "quorvantidel";
 // The file name of the desktop entry an install puts in share/applications/,
 // beside bin/: its presence there marks an installed program.
 extern const char kDesktopEntryName[];
+// The rule below in words, for the programs' help texts.
+extern const char kFileLocationRule[];
 
 struct FileLocations {
     std::string configFile;
@@ -50,6 +53,16 @@ struct FolderProbe {
 // files do not belong there); otherwise the user's XDG folders. XDG variables
 // that are not absolute paths are ignored, as the XDG rules ask.
 FileLocations DecideFileLocations(const LocationInputs& inputs, const FolderProbe& probe);
+
+// Windows: beside the program when its folder can be written and the installer
+// did not put it there (its uninstaller lies beside it: an administrator can
+// write Program Files, but an installed program's files do not belong there);
+// otherwise in the user's %APPDATA%\Quorvantidel\. Without %APPDATA% the
+// program folder is the only place known.
+inline constexpr const char* kWindowsUserFolderName = "Quorvantidel";
+inline constexpr const char* kUninstallerName = "Uninstall.exe";
+FileLocations DecideWindowsFileLocations(const std::string& programFile, const std::string& appData,
+                                         const FolderProbe& probe);
 
 // The decision for this process: its program file, its environment and the real
 // file system.

@@ -1,22 +1,81 @@
 // Windows keeps the program's files beside the program file, as the program
 // always has there: a copy in a folder of its own carries its configuration,
-// record file and trace log with it.
+// record file and trace log with it. An installed copy keeps them in the user's
+// %APPDATA%\Quorvantidel\ instead.
 #include "file_locations.h"
+
+#include <windows.h>
+
+#include <cstdlib>
 
 #include "program_dir.h"
 
 namespace qv {
 
-FileLocations BesideProgram(const std::string& programFile) {
-    const std::string folder = FolderOf(programFile);
+const char kFileLocationRule[] =
+    "beside the program file when its folder can be written and it was not installed,\n"
+    "otherwise in %APPDATA%\\Quorvantidel\\";
+
+namespace {
+
+std::string TraceLogName(const std::string& programFile) {
     std::string name = FileNameOf(programFile);
     if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
-    return {folder + kConfigFileName, folder + kRecordFileName, folder + name + ".err"};
+    return name + ".err";
 }
 
-FileLocations SystemFileLocations() { return BesideProgram(ProgramFile()); }
+std::string WithSeparator(std::string folder) {
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+    return folder;
+}
 
-// The files lie in the program's own folder, which is there already.
-void CreateFolders(const FileLocations&) {}
+// Windows' access rights are not the file mode bits: the one sure answer is a
+// file made there, gone again when its handle closes.
+bool FolderWritable(const std::string& folder) {
+    const std::string probe = folder + "quorvantidel-write-check-" + std::to_string(::GetCurrentProcessId()) + ".tmp";
+    const HANDLE file = ::CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(file);
+    return true;
+}
+
+bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+FileLocations BesideProgram(const std::string& programFile) {
+    const std::string folder = FolderOf(programFile);
+    return {folder + kConfigFileName, folder + kRecordFileName, folder + TraceLogName(programFile)};
+}
+
+FileLocations DecideWindowsFileLocations(const std::string& programFile, const std::string& appData,
+                                         const FolderProbe& probe) {
+    const std::string programFolder = FolderOf(programFile);
+    const bool installed = probe.exists(programFolder + kUninstallerName);
+    if ((!installed && probe.writable(programFolder)) || appData.empty()) return BesideProgram(programFile);
+    const std::string folder = WithSeparator(appData) + kWindowsUserFolderName + "\\";
+    return {folder + kConfigFileName, folder + kRecordFileName, folder + TraceLogName(programFile)};
+}
+
+FileLocations SystemFileLocations() {
+    return DecideWindowsFileLocations(ProgramFile(), Environment("APPDATA"), FolderProbe{FolderWritable, Exists});
+}
+
+// The program folder is there already; %APPDATA%\Quorvantidel\ is made on the
+// first run. A folder that cannot be made is left to the first write of a file
+// there, which reports it.
+void CreateFolders(const FileLocations& files) {
+    for (const std::string* file : {&files.configFile, &files.recordFile, &files.traceLog}) {
+        std::string folder = FolderOf(*file);
+        while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+        if (!folder.empty() && !Exists(folder)) ::CreateDirectoryA(folder.c_str(), nullptr);
+    }
+}
 
 }  // namespace qv

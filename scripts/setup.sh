@@ -12,7 +12,9 @@ PACKAGES=(
   dpkg-dev desktop-file-utils appstream man-db
   # Stand-ins with the widths of the windows' designed fonts (Tahoma, Courier New).
   fonts-liberation2
-  g++-mingw-w64-x86-64-posix wine64
+  # The Windows build: its compiler, wine64 to test it, NSIS for its installer,
+  # and what Qt for Windows is built from (scripts/qt_windows.sh).
+  g++-mingw-w64-x86-64-posix wine64 nsis unzip qt6-base-dev-tools
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Windows programs and their tests with mingw-w64 (preset windows-cross)
-# and runs the tests under wine64: the unit tests, and the Windows programs
-# against the Linux emulator through a COM port that wine maps to it.
+# Builds the Windows programs, their tests and their installer with mingw-w64
+# (preset windows-cross, with the Qt for Windows that scripts/qt_windows.sh builds
+# once per machine) and runs the tests under wine64: the unit and UI tests, the
+# Windows programs against the Linux emulator through a COM port that wine maps
+# to it, and the installer.
 #
 #   bash scripts/windows_test.sh [LINUX_PRESET]
 #
@@ -22,6 +24,10 @@ cmake --preset "$linux_preset" >/dev/null
 cmake --build --preset "$linux_preset" -j "$jobs" --target quorvantidel-emulator
 emulator="$PWD/build/$linux_preset/emulator/quorvantidel-emulator"
 
+bash scripts/qt_windows.sh
+QV_WINDOWS_QT_DIR=$(bash scripts/qt_windows.sh --path)
+export QV_WINDOWS_QT_DIR
 cmake --preset windows-cross -DQV_HOST_EMULATOR="$emulator" >/dev/null
 cmake --build --preset windows-cross -j "$jobs"
+(cd build/windows-cross && cpack -G "NSIS;ZIP")
 ctest --preset windows-cross -j "$jobs"
