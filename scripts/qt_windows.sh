@@ -98,6 +98,20 @@ if [ ! -f "$source_dir/.unpacked" ]; then
   touch "$source_dir/.unpacked"
 fi
 
+# Qt 6.4 builds its DirectWrite font database only with Direct2D, yet the
+# Windows platform plugin asks for it whenever DirectWrite 3 is there: without
+# Direct2D the plugin does not link. It is only ever used on request
+# (-platform windows:fontengine=directwrite); the default GDI font database
+# serves otherwise, so the plugin is made to ask for it only where it is built.
+# Idempotent, so that an unpacked tree from an earlier run gets it too.
+patch_sources() {
+  local file="$source_dir/src/plugins/platforms/windows/qwindowsintegration.cpp"
+  if ! grep -q 'QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)' "$file"; then
+    sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' "$file"
+  fi
+}
+patch_sources
+
 build_dir="$base/build"
 log="$base/build.log"
 mkdir -p "$build_dir"

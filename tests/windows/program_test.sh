@@ -112,7 +112,12 @@ case "$check" in
     click "$sld1_x" "$sld1_y"
     wait_for 20 "the SLD 1 button did not switch SLD 1 on" sld1_on || true
     sleep 2
-    if [ -n "$screenshot" ]; then import -window "$window" "$screenshot"; fi
+    if [ -n "$screenshot" ]; then
+      # The whole screen, cut to the window with the frame wine draws around it.
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$screenshot"
+      echo "window geometry ${WIDTH}x${HEIGHT}+${X}+${Y}, client at $client_left,$client_top" >&2
+    fi
     # The window's close box: the normal end.
     xdotool key --window "$window" alt+F4
     wait_for 30 "the program did not end after its window was closed" program_ended || true

@@ -29,7 +29,7 @@ if [ ! -x "$emulator" ]; then
 fi
 
 mkdir -p "$(dirname "$link")"
-rm -f "$link.log"
+rm -f "$link.log" "$link.out"
 "$emulator" --link "$link" --log "$link.log" "${options[@]}" >"$link.out" 2>&1 &
 emulator_pid=$!
 trap 'kill "$emulator_pid" 2>/dev/null || true; wait "$emulator_pid" 2>/dev/null || true' EXIT
