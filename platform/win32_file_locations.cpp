@@ -14,7 +14,9 @@ FileLocations BesideProgram(const std::string& programFile) {
     return {folder + kConfigFileName, folder + kRecordFileName, folder + name + ".err"};
 }
 
-FileLocations SystemFileLocations() { return BesideProgram(ProgramFile()); }
+FileLocations SystemFileLocations() { return SystemFileLocations(ProgramFile()); }
+
+FileLocations SystemFileLocations(const std::string& programFile) { return BesideProgram(programFile); }
 
 // The files lie in the program's own folder, which is there already.
 void CreateFolders(const FileLocations&) {}

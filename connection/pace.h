@@ -5,7 +5,9 @@
 
 #include <chrono>
 
-namespace qv::cli {
+#include "stop_source.h"
+
+namespace qv {
 
 using Steady = std::chrono::steady_clock;
 
@@ -18,7 +20,7 @@ inline Steady::time_point DeadlineIn(double seconds) { return Steady::now() + Se
 
 class Pace {
 public:
-    explicit Pace(double intervalSeconds);
+    Pace(double intervalSeconds, StopSource& stop);
     // Waits until the next reading is due. True when a stop was asked for instead.
     bool WaitForNext();
     // Seconds from the first reading to the next one due.
@@ -27,9 +29,10 @@ public:
     double ElapsedSeconds() const;
 
 private:
+    StopSource& stop_;
     Steady::duration interval_;
     Steady::time_point start_;
     Steady::time_point next_;
 };
 
-}  // namespace qv::cli
+}  // namespace qv

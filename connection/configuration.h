@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace qv::cli {
+namespace qv {
 
 struct Configuration {
     std::string portName;  // empty when none is saved
@@ -22,4 +22,4 @@ Configuration ReadConfiguration(const std::string& path);
 // against the current folder as the window program makes it, or else `usual`.
 std::string ConfigurationFile(const std::optional<std::string>& given, const std::string& usual);
 
-}  // namespace qv::cli
+}  // namespace qv

@@ -7,7 +7,7 @@
 
 #include "platform/datetime.h"
 
-namespace qv::cli {
+namespace qv {
 
 std::string Utf8FromCp1251(const std::string& bytes);
 
@@ -28,4 +28,4 @@ std::string JsonString(const std::string& utf8);
 // time, for lines that scripts read.
 std::string IsoDateTime(TDateTime t);
 
-}  // namespace qv::cli
+}  // namespace qv

@@ -13,7 +13,7 @@
 
 #include "platform/host.h"
 
-namespace qv::cli {
+namespace qv {
 
 class MessageHost final : public Host {
 public:
@@ -46,4 +46,4 @@ private:
 // A box's text as terminal lines: a box breaks its lines with CR.
 std::string BoxTextAsLines(const std::string& text);
 
-}  // namespace qv::cli
+}  // namespace qv

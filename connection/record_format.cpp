@@ -4,7 +4,7 @@
 
 #include "recording/record_line.h"
 
-namespace qv::cli {
+namespace qv {
 
 Locale CsvLocale() { return Locale{'.', "yyyy-MM-dd", "HH:mm:ss"}; }
 
@@ -30,4 +30,4 @@ std::string CsvLine(const std::string& recordLine, const std::string& isoTime) {
     return line + rest;
 }
 
-}  // namespace qv::cli
+}  // namespace qv

@@ -6,7 +6,7 @@
 #include "platform/formatting.h"
 #include "text_output.h"
 
-namespace qv::cli {
+namespace qv {
 
 namespace {
 
@@ -26,16 +26,6 @@ std::string JsonFixed1(float value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
     return text;
-}
-
-// The switches a status lists: the enable switch of each SLD, then the remote
-// control and power monitor switches.
-std::vector<int> ListedSwitches(int sldCount) {
-    std::vector<int> numbers;
-    for (int n = 1; n <= sldCount; ++n) numbers.push_back(n);
-    numbers.push_back(6);
-    numbers.push_back(7);
-    return numbers;
 }
 
 std::vector<std::string> SldFlags(const SldState& sld) {
@@ -134,6 +124,14 @@ std::string SwitchKey(int number) {
 
 int SwitchBit(int number) { return number == 6 ? 5 : number == 7 ? 7 : number - 1; }
 
+std::vector<int> ListedSwitches(int sldCount) {
+    std::vector<int> numbers;
+    for (int n = 1; n <= sldCount; ++n) numbers.push_back(n);
+    numbers.push_back(6);
+    numbers.push_back(7);
+    return numbers;
+}
+
 std::string StatusText(const StatusSnapshot& status, const Locale& locale) {
     const Identity& id = status.identity;
     std::string out = TerminalText(id.model) + " #" + TerminalText(id.serialNumber) + " v. " +
@@ -179,4 +177,4 @@ std::string StatusJson(const StatusSnapshot& status) {
            "}";
 }
 
-}  // namespace qv::cli
+}  // namespace qv

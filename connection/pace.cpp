@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "stop_signal.h"
+namespace qv {
 
-namespace qv::cli {
-
-Pace::Pace(double intervalSeconds)
-    : interval_(SecondsSpan(intervalSeconds)),
+Pace::Pace(double intervalSeconds, StopSource& stop)
+    : stop_(stop),
+      interval_(SecondsSpan(intervalSeconds)),
       start_(Steady::now()),
       next_(start_ + interval_) {}
 
@@ -15,7 +14,7 @@ bool Pace::WaitForNext() {
     const auto now = Steady::now();
     if (next_ < now) next_ = now;
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_ - now).count();
-    const bool stopped = WaitOrStop(wait);
+    const bool stopped = stop_.WaitOrStop(wait);
     next_ += interval_;
     return stopped;
 }
@@ -26,4 +25,4 @@ double Pace::NextDueSeconds() const {
 
 double Pace::ElapsedSeconds() const { return std::chrono::duration<double>(Steady::now() - start_).count(); }
 
-}  // namespace qv::cli
+}  // namespace qv

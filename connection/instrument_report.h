@@ -8,7 +8,7 @@
 
 #include "driver/uSLDriverUnit.h"
 
-namespace qv::cli {
+namespace qv {
 
 struct Identity {
     std::string model;     // UTF-8
@@ -72,5 +72,8 @@ std::string SwitchName(int number);
 std::string SwitchKey(int number);
 // The bit of the status byte that a switch number stands for.
 int SwitchBit(int number);
+// The switches a status lists: the enable switch of each SLD, then the remote
+// control and power monitor switches.
+std::vector<int> ListedSwitches(int sldCount);
 
-}  // namespace qv::cli
+}  // namespace qv

@@ -9,7 +9,7 @@
 
 #include "platform/serial_port.h"
 
-namespace qv::cli {
+namespace qv {
 
 class WatchedPort final : public SerialPort {
 public:
@@ -58,4 +58,4 @@ private:
     std::size_t received_ = 0;
 };
 
-}  // namespace qv::cli
+}  // namespace qv

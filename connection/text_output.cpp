@@ -4,7 +4,7 @@
 
 #include "platform/cp1251.h"
 
-namespace qv::cli {
+namespace qv {
 
 std::string Utf8FromCp1251(const std::string& bytes) {
     std::string out;
@@ -66,4 +66,4 @@ std::string IsoDateTime(TDateTime t) {
     return text;
 }
 
-}  // namespace qv::cli
+}  // namespace qv

@@ -5,7 +5,7 @@
 #include "config/config_keys.h"
 #include "platform/ini_file.h"
 
-namespace qv::cli {
+namespace qv {
 
 Configuration ReadConfiguration(const std::string& path) {
     const IniFile ini(path);
@@ -22,4 +22,4 @@ std::string ConfigurationFile(const std::optional<std::string>& given, const std
     return std::filesystem::absolute(*given).lexically_normal().string();
 }
 
-}  // namespace qv::cli
+}  // namespace qv

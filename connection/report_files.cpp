@@ -9,7 +9,7 @@
 #include "platform/errors.h"
 #include "text_output.h"
 
-namespace qv::cli {
+namespace qv {
 
 std::string RtfReportPath(const std::string& name) {
     return std::filesystem::path(name).has_extension() ? name : name + ".rtf";
@@ -36,4 +36,4 @@ std::string WhyNotWritable(const std::string& path) {
     return std::string();
 }
 
-}  // namespace qv::cli
+}  // namespace qv

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::cli {
+namespace qv {
 
 // The name as the window's save dialog completes it: ".rtf" added when the name
 // has no extension.
@@ -19,4 +19,4 @@ void SaveTextReport(const std::string& path, const std::vector<std::string>& lin
 // it: the system's text of what stands in the way, or empty.
 std::string WhyNotWritable(const std::string& path);
 
-}  // namespace qv::cli
+}  // namespace qv

@@ -1,6 +1,6 @@
 #include "message_host.h"
 
-namespace qv::cli {
+namespace qv {
 
 void MessageHost::ShowMessage(const std::string& text) {
     if (holding_)
@@ -35,4 +35,4 @@ std::string BoxTextAsLines(const std::string& text) {
     return out;
 }
 
-}  // namespace qv::cli
+}  // namespace qv

@@ -3,14 +3,12 @@
 #include <cctype>
 #include <chrono>
 
-#include "commands.h"
 #include "driver/commands.h"
-#include "exit_codes.h"
+#include "failure.h"
 #include "pace.h"
-#include "stop_signal.h"
 #include "text_output.h"
 
-namespace qv::cli {
+namespace qv {
 
 namespace {
 
@@ -51,12 +49,14 @@ int ExitCodeFor(ReplyOutcome outcome) {
     return kPortError;
 }
 
-Session::Session(const SessionSettings& settings, std::unique_ptr<SerialPort> port, Clock& clock)
+Session::Session(const SessionSettings& settings, std::unique_ptr<SerialPort> port, Clock& clock, StopSource& stop,
+                 std::function<void(const std::string&)> tell)
     : settings_(settings),
       port_(nullptr),
       portOwner_(std::make_unique<WatchedPort>(std::move(port))),
       clock_(clock),
-      host_(Tell),
+      stop_(stop),
+      host_(std::move(tell)),
       driver_(*portOwner_, clock, host_, settings.logFileName) {
     port_ = portOwner_.get();
     driver_.ErrorLogEnabled = settings.errorLog;
@@ -82,7 +82,7 @@ void Session::Connect() {
                 throw Failure(kPortError, "The instrument on " + settings_.portName + " (" + TerminalTextFromCp1251(driver_.ModelName) +
                                               ") is not supported: " + message);
         if (driver_.DeviceValid) break;
-        if (StopRequested()) throw Failure(StoppedBySignal(StopSignal()), "Stopped before the instrument answered");
+        if (stop_.Requested()) throw Failure(stop_.StoppedCode(), "Stopped before the instrument answered");
         if (Steady::now() >= deadline) {
             if (port_->BytesReceived() == 0)
                 throw Failure(kNoAnswer, "No answer from an instrument on " + settings_.portName);
@@ -113,6 +113,7 @@ void Session::Request(const std::string& command) {
         throw Failure(kNoAnswer, "No answer from the instrument on " + settings_.portName + " to " + cmd::MaskServiceCode(command));
     std::string why = UnreadReason(cmd::MaskServiceCode(command), reply);
     why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(why[0])));
+    if (reply.outcome == ReplyOutcome::Lost) throw Failure::LinkLost(why);
     throw Failure(ExitCodeFor(reply.outcome), why);
 }
 
@@ -133,7 +134,7 @@ void Session::CheckPort() {
 
 void Session::FailOnLink() {
     const std::string why = port_->FailureText().empty() ? "the line hung up" : port_->FailureText();
-    throw Failure(kPortError, "The port " + settings_.portName + " failed: " + why);
+    throw Failure::LinkLost("The port " + settings_.portName + " failed: " + why);
 }
 
 void Session::Finish() noexcept {
@@ -150,4 +151,4 @@ void Session::Finish() noexcept {
     }
 }
 
-}  // namespace qv::cli
+}  // namespace qv

@@ -7,7 +7,7 @@
 #include "driver/uSLDriverUnit.h"
 #include "platform/formatting.h"
 
-namespace qv::cli {
+namespace qv {
 
 // The locale the CSV values are read with: a full stop, whatever the system's.
 Locale CsvLocale();
@@ -19,4 +19,4 @@ std::string CsvHeader(const TSLDriver& driver);
 // isoTime, the fields parted by commas, no separator at the end.
 std::string CsvLine(const std::string& recordLine, const std::string& isoTime);
 
-}  // namespace qv::cli
+}  // namespace qv
