@@ -44,6 +44,7 @@ public:
 
     Identity Identify() const { return IdentityOf(session_.Driver()); }
     const std::string& PortName() const { return session_.PortName(); }
+    double TimeoutSeconds() const { return settings_.timeoutSeconds; }
     // The instrument answers on its port now: its line has not hung up.
     bool Connected();
     // Waits until an instrument that went away is back and identified, for up to
