@@ -38,7 +38,7 @@ public:
     ~Call() {
         Session& session = connection_.session_;
         TSLDriver& driver = session.Driver();
-        if (!took_ || !driver.RemoteMode || session.PortFailed()) return;
+        if (!took_ || !driver.RemoteMode || driver.PortHandle == -1 || session.PortFailed()) return;
         // The call's own outcome is what counts.
         try {
             driver.Request(cmd::Local());

@@ -45,9 +45,13 @@ std::vector<std::string> Utf8Lines(const std::vector<std::string>& cp1251) {
     return lines;
 }
 
-int SldCount(const Source& source) { return source.Connection().Identify().sldCount; }
+Identity IdentityOf(Source& source) {
+    return source.Peek([](const ScriptConnection& c) { return c.Identify(); });
+}
 
-void RequireSldNumber(const Source& source, int n) {
+int SldCount(Source& source) { return IdentityOf(source).sldCount; }
+
+void RequireSldNumber(Source& source, int n) {
     const int count = SldCount(source);
     if (n < 1 || n > count)
         throw py::index_error("There is no SLD " + std::to_string(n) + ": the instrument has " + std::to_string(count) +
@@ -55,7 +59,7 @@ void RequireSldNumber(const Source& source, int n) {
 }
 
 // A switch by the instrument's number (1 to 4, 6, 7) or by its key in status()["switches"].
-int SwitchNumber(const Source& source, const py::object& which) {
+int SwitchNumber(Source& source, const py::object& which) {
     const std::vector<int> listed = ListedSwitches(SldCount(source));
     if (py::isinstance<py::str>(which)) {
         const auto key = which.cast<std::string>();
@@ -104,7 +108,11 @@ public:
     Recording& operator=(const Recording&) = delete;
     ~Recording() {
         // Hands back what the recording took when the script let it go unfinished.
-        if (call_) call_->End();
+        try {
+            Close();
+        } catch (const py::error_already_set&) {
+            // A Ctrl+C or a closed Source: nothing is left to tell it to.
+        }
     }
 
     py::dict Next() {
@@ -121,7 +129,8 @@ public:
 
     void Close() {
         if (!call_) return;
-        source_->Run([&](ScriptConnection&) { call_->End(); });
+        // A closed Source has handed everything back already.
+        if (!source_->Closed()) source_->Run([&](ScriptConnection&) { call_->End(); });
         call_.reset();
     }
 
@@ -153,12 +162,12 @@ manager, which hands the instrument back as it was found on leaving.)")
         .def("close", &Source::Close,
              "Hands the instrument back to local control if remote() took it from there, and gives the port back.")
         .def_property_readonly("closed", &Source::Closed)
-        .def_property_readonly("port", [](const Source& s) { return s.Connection().PortName(); })
-        .def_property_readonly("model", [](const Source& s) { return s.Connection().Identify().model; })
-        .def_property_readonly("serial_number", [](const Source& s) { return s.Connection().Identify().serialNumber; })
-        .def_property_readonly("firmware", [](const Source& s) { return s.Connection().Identify().firmware; })
-        .def_property_readonly("sld_count", [](const Source& s) { return s.Connection().Identify().sldCount; })
-        .def_property_readonly("messages", [](const Source& s) { return s.Connection().Messages(); },
+        .def_property_readonly("port", [](Source& s) { return s.Peek([](const ScriptConnection& c) { return c.PortName(); }); })
+        .def_property_readonly("model", [](Source& s) { return IdentityOf(s).model; })
+        .def_property_readonly("serial_number", [](Source& s) { return IdentityOf(s).serialNumber; })
+        .def_property_readonly("firmware", [](Source& s) { return IdentityOf(s).firmware; })
+        .def_property_readonly("sld_count", [](Source& s) { return IdentityOf(s).sldCount; })
+        .def_property_readonly("messages", [](Source& s) { return s.Peek([](const ScriptConnection& c) { return c.Messages(); }); },
                                "What the window program would show in a box, and the course of record(), oldest first.")
         .def_property_readonly(
             "connected", [](Source& s) { return s.Run([](ScriptConnection& c) { return c.Connected(); }); },
@@ -235,15 +244,16 @@ manager, which hands the instrument back as it was found on leaving.)")
             "record",
             [](const SourcePtr& s, double interval, std::optional<double> duration, std::optional<double> timeout) {
                 if (interval <= 0) throw py::value_error("The interval must be more than 0 seconds");
-                return std::make_unique<Recording>(
-                    s, RecordingSettings{interval, duration, timeout.value_or(s->Connection().TimeoutSeconds())});
+                const double fallback = s->Peek([](const ScriptConnection& c) { return c.TimeoutSeconds(); });
+                return std::make_unique<Recording>(s, RecordingSettings{interval, duration, timeout.value_or(fallback)});
             },
             py::arg("interval") = 1.0, py::arg("duration") = py::none(), py::kw_only(), py::arg("timeout") = py::none(),
             "The measured values, one dict per interval, for duration seconds (None: until stopped).")
-        .def("__repr__", [](const Source& s) {
+        .def("__repr__", [](Source& s) {
             if (s.Closed()) return std::string("<quorvantidel.Source, closed>");
-            const Identity id = s.Connection().Identify();
-            return "<quorvantidel.Source " + id.model + " #" + id.serialNumber + " on " + s.Connection().PortName() + ">";
+            const Identity id = IdentityOf(s);
+            return "<quorvantidel.Source " + id.model + " #" + id.serialNumber + " on " +
+                   s.Peek([](const ScriptConnection& c) { return c.PortName(); }) + ">";
         });
 }
 

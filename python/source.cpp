@@ -25,18 +25,13 @@ Source::Source(const std::optional<std::string>& port, const std::optional<std::
 Source::~Source() {
     // A Ctrl+C now has no call left to stop.
     stop_.StopPolling();
-    if (connection_) connection_->Close();
+    if (connection_ && !closed_) connection_->Close();
 }
 
 void Source::Close() {
-    if (!connection_) return;
+    if (closed_) return;
     Run([](ScriptConnection& connection) { connection.Close(); });
-    connection_.reset();
-}
-
-const ScriptConnection& Source::Connection() const {
-    if (!connection_) RaiseError("The Source is closed");
-    return *connection_;
+    closed_ = true;
 }
 
 void Source::RaiseFor(std::exception_ptr failure) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "connection/polling_clock.h"
 #include "connection/script_connection.h"
@@ -41,12 +42,15 @@ public:
     template <class Call>
     std::invoke_result_t<Call, ScriptConnection&> Run(Call&& call);
 
+    // Reads what the connection knows, without asking the instrument, once no
+    // other thread's call is changing it.
+    template <class Read>
+    std::invoke_result_t<Read, const ScriptConnection&> Peek(Read&& read);
+
     // Hands the instrument back and gives the port back; later calls raise Error.
     void Close();
-    bool Closed() const { return !connection_; }
+    bool Closed() const { return closed_; }
 
-    // Reads what the connection knows without asking the instrument.
-    const ScriptConnection& Connection() const;
     PythonStop& Stop() { return stop_; }
 
 private:
@@ -54,7 +58,9 @@ private:
 
     PythonStop stop_;
     PollingClock clock_;
+    // Kept after Close for as long as the Source: a recording refers to it.
     std::unique_ptr<ScriptConnection> connection_;
+    bool closed_ = false;
     std::mutex callMutex_;
     std::atomic<std::thread::id> caller_{};
 };
@@ -62,7 +68,7 @@ private:
 template <class Call>
 std::invoke_result_t<Call, ScriptConnection&> Source::Run(Call&& call) {
     using Result = std::invoke_result_t<Call, ScriptConnection&>;
-    if (!connection_) RaiseError("The Source is closed");
+    if (closed_) RaiseError("The Source is closed");
     if (caller_.load() == std::this_thread::get_id())
         RaiseError("The Source is in a call already: a callback of that call cannot use it");
     // Nobody waits for the lock while holding the interpreter, so the holder of
@@ -93,6 +99,16 @@ std::invoke_result_t<Call, ScriptConnection&> Source::Run(Call&& call) {
     stop_.RaiseIfStopped();
     if (failure) RaiseFor(failure);
     if constexpr (!std::is_void_v<Result>) return std::move(*result);
+}
+
+template <class Read>
+std::invoke_result_t<Read, const ScriptConnection&> Source::Peek(Read&& read) {
+    if (closed_) RaiseError("The Source is closed");
+    // A callback of this thread's call: the call waits for it.
+    if (caller_.load() == std::this_thread::get_id()) return read(std::as_const(*connection_));
+    const pybind11::gil_scoped_release released;
+    const std::lock_guard lock(callMutex_);
+    return read(std::as_const(*connection_));
 }
 
 }  // namespace qv::python

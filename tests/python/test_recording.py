@@ -35,24 +35,29 @@ def test_record_gives_lines_of_numbers_and_hands_the_instrument_back(one_sld, co
 
 def test_record_rides_out_an_unplug(one_sld, config):
     returned = []  # (time the script got the line, the line)
+    replugging = []  # when the replug began
+
+    def replug():
+        replugging.append(time.monotonic())
+        one_sld.control("replug")
+
     with qv.Source(one_sld.link, config=config) as src:
         with src.record(interval=0.3) as recording:
             for line in recording:
                 returned.append((time.monotonic(), line))
                 if len(returned) == 2:
                     one_sld.control("unplug")
-                    unplugged = time.monotonic()
-                    replug = threading.Timer(1.5, one_sld.control, ["replug"])
-                    replug.start()
+                    replugger = threading.Timer(1.5, replug)
+                    replugger.start()
                 if len(returned) == 4:
                     break
-        replug.join()
+        replugger.join()
         assert src.messages == [f"Instrument disconnected - waiting for it on {one_sld.link}",
                                 f"Instrument back on {one_sld.link}"]
         assert one_sld.state("mode") == "local"
         assert src.status()["model"] == "QVM-S"
     # No line while the instrument was away; taken back under remote control on its return.
-    assert returned[2][0] - unplugged > 1.5
+    assert returned[2][0] > replugging[0]
     assert one_sld.received().count("MU") >= 2
 
 
