@@ -1,6 +1,7 @@
-// What the command-line program takes from the window program's configuration
-// file: the saved port, the trace log switch, the service access code and the
-// power-on delay, read by the same rules and with the same defaults.
+// What the command-line program and a script's connection take from the window
+// program's configuration file: the saved port, the trace log switch, the
+// service access code and the power-on delay, read by the same rules and with
+// the same defaults.
 #pragma once
 
 #include <optional>

@@ -1,5 +1,6 @@
 // What identify and status print: a snapshot of the device model, as text for
-// people and as one JSON object for scripts.
+// people and as one JSON object for scripts (the Python module's status() is
+// that object).
 #pragma once
 
 #include <array>

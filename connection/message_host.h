@@ -1,5 +1,6 @@
-// The driver's message boxes on the command line: what the window program shows
-// in a box is told on standard error, each text once. While the session connects
+// The driver's message boxes without a window: what the window program shows in
+// a box is told once (the command line tells it on standard error, a script's
+// connection keeps it for the script to read). While the session connects
 // the messages are held, because those about the connection (the port cannot be
 // opened, no valid device, an unsupported instrument) become the session's own
 // failure or are no news once the instrument has answered; the others (the trace
