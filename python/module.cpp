@@ -116,11 +116,13 @@ public:
     }
 
     py::dict Next() {
+        if (over_) throw py::stop_iteration();
         std::optional<RecordedLine> line = source_->Run([&](ScriptConnection& connection) {
             if (!call_) call_ = std::make_unique<ScriptConnection::RecordingCall>(connection, settings_);
             return call_->Next();
         });
         if (!line) {
+            over_ = true;
             call_.reset();
             throw py::stop_iteration();
         }
@@ -128,6 +130,7 @@ public:
     }
 
     void Close() {
+        over_ = true;
         if (!call_) return;
         // A closed Source has handed everything back already.
         if (!source_->Closed()) source_->Run([&](ScriptConnection&) { call_->End(); });
@@ -138,27 +141,54 @@ private:
     SourcePtr source_;
     RecordingSettings settings_;
     std::unique_ptr<ScriptConnection::RecordingCall> call_;
+    bool over_ = false;  // its last line was read, or it was closed
 };
 
-void DefineSource(py::module_& m) {
-    py::class_<Source, SourcePtr>(m, "Source", R"(The instrument on its port, held open across many calls.
+py::dict SelfTest(Source& source, const std::filesystem::path& report, const std::optional<std::filesystem::path>& text,
+                  const std::optional<py::function>& progress) {
+    const SelfTestFiles files{RtfReportPath(report.string()), PathText(text).value_or(std::string())};
+    const auto tell = [&](const std::string& step, double fraction) {
+        if (!progress) return;
+        const py::gil_scoped_acquire held;
+        try {
+            (*progress)(step, fraction);
+        } catch (py::error_already_set& e) {
+            // Stops the run, which puts the instrument back; then it reaches the script.
+            e.restore();
+            source.Stop().StopWithPendingError();
+        }
+    };
+    const SelfTestResult result = source.Run([&](ScriptConnection& c) { return c.SelfTest(files, tell); });
+    py::dict d;
+    d["report"] = files.rtfPath;
+    d["text"] = text ? py::cast(files.textPath) : py::none();
+    d["passed"] = !result.HasFinding();
+    d["results"] = Utf8Lines(result.results);
+    d["lines"] = Utf8Lines(result.lines);
+    return d;
+}
 
-Source(port=None, *, config=None, timeout=10.0)
+std::string Describe(Source& s) {
+    if (s.Closed()) return "<quorvantidel.Source, closed>";
+    const Identity id = IdentityOf(s);
+    return "<quorvantidel.Source " + id.model + " #" + id.serialNumber + " on " +
+           s.Peek([](const ScriptConnection& c) { return c.PortName(); }) + ">";
+}
 
-port: the serial port ("/dev/ttyUSB0", "ttyUSB0", "COM5", the emulator's
-link); None takes the port saved in the configuration file, the one the
-window program and quorvantidel-cli read (config names another file).
-timeout: seconds to wait for an answer or for a state the instrument is
-asked to reach. Opening identifies the instrument; use it as a context
-manager, which hands the instrument back as it was found on leaving.)")
+using SourceClass = py::class_<Source, SourcePtr>;
+
+// Opening and closing, and what is known without asking the instrument.
+void DefineConnection(SourceClass& source) {
+    source
         .def(py::init([](const std::optional<std::string>& port, const std::optional<std::filesystem::path>& config,
                          double timeout) { return std::make_shared<Source>(port, PathText(config), timeout); }),
              py::arg("port") = py::none(), py::kw_only(), py::arg("config") = py::none(), py::arg("timeout") = 10.0)
         .def("__enter__", [](const SourcePtr& s) { return s; })
-        .def("__exit__", [](Source& s, const py::object&, const py::object&, const py::object&) {
-            s.Close();
-            return false;
-        })
+        .def("__exit__",
+             [](Source& s, const py::object&, const py::object&, const py::object&) {
+                 s.Close();
+                 return false;
+             })
         .def("close", &Source::Close,
              "Hands the instrument back to local control if remote() took it from there, and gives the port back.")
         .def_property_readonly("closed", &Source::Closed)
@@ -167,8 +197,9 @@ manager, which hands the instrument back as it was found on leaving.)")
         .def_property_readonly("serial_number", [](Source& s) { return IdentityOf(s).serialNumber; })
         .def_property_readonly("firmware", [](Source& s) { return IdentityOf(s).firmware; })
         .def_property_readonly("sld_count", [](Source& s) { return IdentityOf(s).sldCount; })
-        .def_property_readonly("messages", [](Source& s) { return s.Peek([](const ScriptConnection& c) { return c.Messages(); }); },
-                               "What the window program would show in a box, and the course of record(), oldest first.")
+        .def_property_readonly(
+            "messages", [](Source& s) { return s.Peek([](const ScriptConnection& c) { return c.Messages(); }); },
+            "What the window program would show in a box, and the course of record(), oldest first.")
         .def_property_readonly(
             "connected", [](Source& s) { return s.Run([](ScriptConnection& c) { return c.Connected(); }); },
             "Whether the instrument is on its port now (not unplugged or switched off).")
@@ -179,6 +210,12 @@ manager, which hands the instrument back as it was found on leaving.)")
             },
             py::arg("timeout") = py::none(),
             "Waits until an instrument that went away is back and identified; False when timeout seconds passed first.")
+        .def("__repr__", &Describe);
+}
+
+// The calls on the instrument.
+void DefineCalls(SourceClass& source) {
+    source
         .def(
             "remote", [](Source& s) { s.Run([](ScriptConnection& c) { c.Remote(); }); },
             "Takes the instrument into remote control until local() or the end of the Source.")
@@ -190,8 +227,7 @@ manager, which hands the instrument back as it was found on leaving.)")
             "The instrument's state: the fields of `quorvantidel-cli status --json`.")
         .def_property_readonly("sld", [](const SourcePtr& s) { return SldList{s}; }, "The SLDs: sld[1] to sld[sld_count].")
         .def_property(
-            "attenuation",
-            [](Source& s) { return s.Run([](ScriptConnection& c) { return c.Attenuation(); }); },
+            "attenuation", [](Source& s) { return s.Run([](ScriptConnection& c) { return c.Attenuation(); }); },
             [](Source& s, int step) {
                 if (step < 0 || step > 9) throw py::value_error("The attenuation step is 0 to 9, not " + std::to_string(step));
                 s.Run([&](ScriptConnection& c) { c.SetAttenuation(step); });
@@ -214,32 +250,8 @@ manager, which hands the instrument back as it was found on leaving.)")
             py::arg("switch"), py::arg("on"),
             "Sets a switch, by number (1 to 4 the SLDs' enable switches, 6 remote control, 7 power monitor) or by "
             "name ('sld1_enable', 'remote_control', 'power_monitor'); only while every SLD is off.")
-        .def(
-            "selftest",
-            [](Source& s, const std::filesystem::path& report, const std::optional<std::filesystem::path>& text,
-               const std::optional<py::function>& progress) {
-                const SelfTestFiles files{RtfReportPath(report.string()), PathText(text).value_or(std::string())};
-                const auto tell = [&](const std::string& step, double fraction) {
-                    if (!progress) return;
-                    const py::gil_scoped_acquire held;
-                    try {
-                        (*progress)(step, fraction);
-                    } catch (py::error_already_set& e) {
-                        e.restore();
-                        s.Stop().StopWithPendingError();
-                    }
-                };
-                const SelfTestResult result = s.Run([&](ScriptConnection& c) { return c.SelfTest(files, tell); });
-                py::dict d;
-                d["report"] = files.rtfPath;
-                d["text"] = text ? py::cast(files.textPath) : py::none();
-                d["passed"] = !result.HasFinding();
-                d["results"] = Utf8Lines(result.results);
-                d["lines"] = Utf8Lines(result.lines);
-                return d;
-            },
-            py::arg("report"), py::kw_only(), py::arg("text") = py::none(), py::arg("progress") = py::none(),
-            "Runs the self-test and saves its report as RTF (and as text).")
+        .def("selftest", &SelfTest, py::arg("report"), py::kw_only(), py::arg("text") = py::none(),
+             py::arg("progress") = py::none(), "Runs the self-test and saves its report as RTF (and as text).")
         .def(
             "record",
             [](const SourcePtr& s, double interval, std::optional<double> duration, std::optional<double> timeout) {
@@ -248,13 +260,22 @@ manager, which hands the instrument back as it was found on leaving.)")
                 return std::make_unique<Recording>(s, RecordingSettings{interval, duration, timeout.value_or(fallback)});
             },
             py::arg("interval") = 1.0, py::arg("duration") = py::none(), py::kw_only(), py::arg("timeout") = py::none(),
-            "The measured values, one dict per interval, for duration seconds (None: until stopped).")
-        .def("__repr__", [](Source& s) {
-            if (s.Closed()) return std::string("<quorvantidel.Source, closed>");
-            const Identity id = IdentityOf(s);
-            return "<quorvantidel.Source " + id.model + " #" + id.serialNumber + " on " +
-                   s.Peek([](const ScriptConnection& c) { return c.PortName(); }) + ">";
-        });
+            "The measured values, one dict per interval, for duration seconds (None: until stopped).");
+}
+
+void DefineSource(py::module_& m) {
+    SourceClass source(m, "Source", R"(The instrument on its port, held open across many calls.
+
+Source(port=None, *, config=None, timeout=10.0)
+
+port: the serial port ("/dev/ttyUSB0", "ttyUSB0", "COM5", the emulator's
+link); None takes the port saved in the configuration file, the one the
+window program and quorvantidel-cli read (config names another file).
+timeout: seconds to wait for an answer or for a state the instrument is
+asked to reach. Opening identifies the instrument; use it as a context
+manager, which hands the instrument back as it was found on leaving.)");
+    DefineConnection(source);
+    DefineCalls(source);
 }
 
 void DefineSlds(py::module_& m) {
@@ -318,7 +339,8 @@ PYBIND11_MODULE(quorvantidel, m) {
                                                        py::arg("module") = "quorvantidel");
     m.attr("Monitor") = monitor;
     gMonitor = monitor.inc_ref().ptr();
-    DefineSource(m);
+    // The classes the Source's calls return first, so that its signatures name them.
     DefineSlds(m);
     DefineRecording(m);
+    DefineSource(m);
 }
