@@ -1,10 +1,12 @@
 """The connection: the instrument identified once, its state as numbers and
 dicts equal to what the command line reports, the SLDs, the attenuation and the
 switches, the refusals and the port errors with the command line's messages,
-and the commands each call sends."""
+the commands each call sends, and the stub that names the calls."""
 
+import ast
 import json
 import re
+from pathlib import Path
 
 import pytest
 import quorvantidel as qv
@@ -143,3 +145,18 @@ def test_each_call_sends_its_documented_commands_only(emulator, config, before, 
     call(src)
     assert emulator.received() == sent
     src.close()
+
+
+def test_the_stub_names_what_the_module_has():
+    stub = ast.parse(Path(qv.__file__).with_name("quorvantidel.pyi").read_text())
+    stub_classes = {node.name: node for node in stub.body if isinstance(node, ast.ClassDef)}
+    public = [name for name in dir(qv) if not name.startswith("_")]
+    assert set(public) <= set(stub_classes)
+    for name in ("Source", "SldList", "Sld", "Recording"):
+        members = set()
+        for node in stub_classes[name].body:
+            if isinstance(node, ast.FunctionDef) and not node.name.startswith("_"):
+                members.add(node.name)
+            elif isinstance(node, ast.AnnAssign):
+                members.add(node.target.id)
+        assert members == {m for m in dir(getattr(qv, name)) if not m.startswith("_")}, name
