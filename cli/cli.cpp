@@ -82,7 +82,8 @@ int Run(const Options& options, const ProgramEnvironment& environment) {
 
     if (configuration.errorLog) CreateFolders(environment.files);
     SystemClock clock;
-    Session session({port, options.timeoutSeconds, configuration.errorLog, environment.files.traceLog, environment.locale},
+    Session session({port, options.timeoutSeconds, configuration.errorLog, environment.files.traceLog, environment.locale,
+                     options.fastReplies || configuration.fastReplies},
                     std::make_unique<SystemSerialPort>(), clock);
     CommandContext context{options, configuration, session, environment.ports};
     try {

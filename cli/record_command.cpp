@@ -19,6 +19,7 @@
 #include "driver/reconnect.h"
 #include "exit_codes.h"
 #include "pace.h"
+#include "pace_notice.h"
 #include "platform/errors.h"
 #include "record_format.h"
 #include "standard_output.h"
@@ -128,14 +129,18 @@ int RunRecord(CommandContext& c) {
     TReconnect reconnect(driver, session.Time(), &c.ports);
     reconnect.Tick();  // notes the USB serial number of the port while it is there
     Pause pause(c.options.timeoutSeconds);
+    PaceNotice paceNotice(c.options.intervalSeconds, driver.FastReplies);
     int lost = 0;
     for (;;) {
-        const TDateTime now = session.Time().Now();
+        const ClockReading start = session.Time().Read();
+        if (const std::string notice = paceNotice.StepStarted(start.monotonicMs); !notice.empty()) Complain(notice);
+        const TDateTime now = start.wall;
         const RecordReading reading = ReadRecordLine(driver, now, SignalStopRequest());
         // A line of values the instrument did not send is not written, nor is one
         // that Ctrl+C cut short.
         if (driver.LinkLost) {
             pause.Forget();
+            paceNotice.Forget();
             if (!AwaitReturn(c, reconnect, pace)) break;
         } else {
             session.CheckPort();

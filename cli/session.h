@@ -22,6 +22,7 @@ struct SessionSettings {
     bool errorLog = false;
     std::string logFileName;
     Locale locale;
+    bool fastReplies = false;  // TSLDriver::FastReplies
 };
 
 class Session {

@@ -177,6 +177,7 @@ public:
         return port_.BytesWaiting(count, errorFlags);
     }
     std::string Read(std::size_t n) override { return port_.Read(n); }
+    bool WaitForBytes(int timeoutMs) override { return port_.WaitForBytes(timeoutMs); }
     bool Write(const std::string& bytes, int timeoutMs) override { return Record("Write", port_.Write(bytes, timeoutMs)); }
     void DropDtr() override {
         calls.push_back("DropDtr");
