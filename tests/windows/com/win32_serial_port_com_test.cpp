@@ -206,6 +206,7 @@ TEST_F(ComDriverTest, WithFastRepliesTheDriverIdentifiesAndQueriesAlike) {
         EXPECT_GT(driver.Channel(4).MonitorTable[5].Value, 0);
     }
     EXPECT_TRUE(driver.DeviceValid);
+    driver.Release();  // the instrument stays under remote control for the tests after this one
 }
 
 TEST_F(ComDriverTest, DriverIdentifiesQueriesAndControlsTheInstrumentThenHandsItBack) {
