@@ -241,8 +241,8 @@ Commands:
                              record file's format (or CSV with a header line), to
                              standard output or appended to FILE; an instrument that
                              goes away is waited for, one that refuses the queries
-                             (local control) pauses it for up to --timeout; Ctrl+C
-                             ends it
+                             (local control) pauses it for up to --timeout; steps
+                             longer than the interval are told once; Ctrl+C ends it
   send COMMAND               sends one raw command and prints the reply (service staff);
                              "send MS" adds the service access code from the
                              configuration file, so the code need not be typed
