@@ -84,7 +84,7 @@ int Run(const Options& options, const ProgramEnvironment& environment) {
     if (configuration.errorLog) CreateFolders(environment.files);
     SystemClock clock;
     Session session({port, options.timeoutSeconds, configuration.errorLog, environment.files.traceLog, environment.locale,
-                     configuration.powerOnDelayMs},
+                     configuration.powerOnDelayMs, options.fastReplies || configuration.fastReplies},
                     std::make_unique<SystemSerialPort>(), clock, SignalStopSource(), Tell);
     CommandContext context{options, configuration, session, environment.ports};
     try {

@@ -1,6 +1,7 @@
 // record: the recording's lines (connection/recording.h) to a file or standard
 // output, as the record file's line or as CSV. A line reaches its file or pipe
-// whole or not at all; the recording's course is told on standard error.
+// whole or not at all; the recording's course is told on standard error, and
+// so are steps that come later than the interval asks (pace_notice.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "connection/recording.h"
 #include "connection/text_output.h"
 #include "driver/reconnect.h"
+#include "pace_notice.h"
 #include "platform/errors.h"
 #include "recording/record_line.h"
 #include "standard_output.h"
@@ -62,6 +64,12 @@ int RunRecord(CommandContext& c) {
     TReconnect reconnect(driver, session.Time(), &c.ports);
     Recording recording(session, reconnect, {c.options.intervalSeconds, c.options.durationSeconds, c.options.timeoutSeconds},
                         [](const std::string& text) { Complain(text + "\n"); });
+    PaceNotice paceNotice(c.options.intervalSeconds, driver.FastReplies);
+    recording.WatchSteps({[&paceNotice](std::int64_t monotonicMs) {
+                              if (const std::string notice = paceNotice.StepStarted(monotonicMs); !notice.empty())
+                                  Complain(notice);
+                          },
+                          [&paceNotice] { paceNotice.Forget(); }});
     int lost = 0;
     while (const auto line = recording.Next()) {
         try {

@@ -14,6 +14,7 @@ Configuration ReadConfiguration(const std::string& path) {
     c.errorLog = ini.ReadBool(config::kServiceSection, config::kErrLog, false);
     c.serviceCode = ini.ReadString(config::kServiceSection, config::kServiceCode, config::kDefaultServiceCode);
     c.powerOnDelayMs = ini.ReadInteger(config::kSettingsSection, config::kPowerOnDelay, config::kDefaultPowerOnDelay);
+    c.fastReplies = ini.ReadBool(config::kSettingsSection, config::kFastReplies, false);
     return c;
 }
 

@@ -1,7 +1,7 @@
 // What the command-line program and a script's connection take from the window
 // program's configuration file: the saved port, the trace log switch, the
-// service access code and the power-on delay, read by the same rules and with
-// the same defaults.
+// service access code, the power-on delay and the fast replies, read by the
+// same rules and with the same defaults.
 #pragma once
 
 #include <optional>
@@ -14,6 +14,7 @@ struct Configuration {
     bool errorLog = false;
     std::string serviceCode;
     int powerOnDelayMs = 0;
+    bool fastReplies = false;
 };
 
 // A missing file reads as the defaults.

@@ -29,13 +29,16 @@ std::optional<RecordedLine> Recording::Next() {
             }
         }
         begun_ = true;
-        const TDateTime now = session_.Time().Now();
+        const ClockReading start = session_.Time().Read();
+        if (watch_.started) watch_.started(start.monotonicMs);
+        const TDateTime now = start.wall;
         const RecordReading reading = ReadRecordLine(driver, now, session_.Stop().Request());
         // A line of values the instrument did not send is not given, nor is one
         // that a stop cut short.
         if (driver.LinkLost) {
             // What it did before says nothing about its return.
             paused_ = false;
+            if (watch_.away) watch_.away();
             if (!AwaitReturn()) break;
         } else {
             session_.CheckPort();

@@ -8,9 +8,11 @@
 // script gets them one by one.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/reconnect.h"
@@ -35,6 +37,14 @@ struct RecordedLine {
     int temperatureC = 0;
 };
 
+// Watches the pace of the steps, as the window shows the interval achieved:
+// told the monotonic time each step starts, and that the instrument went away
+// (the steps before its return say nothing about the next ones).
+struct StepWatch {
+    std::function<void(std::int64_t monotonicMs)> started;
+    std::function<void()> away;
+};
+
 class Recording {
 public:
     // The caller has the instrument under remote control. tell: one line for a
@@ -49,6 +59,7 @@ public:
     // instrument has not answered for longer than the timeout.
     std::optional<RecordedLine> Next();
     bool Stopped() const { return stopped_; }
+    void WatchSteps(StepWatch watch) { watch_ = std::move(watch); }
 
 private:
     bool AwaitReturn();
@@ -60,6 +71,7 @@ private:
     TReconnect& reconnect_;
     RecordingSettings settings_;
     std::function<void(const std::string&)> tell_;
+    StepWatch watch_;
     Pace pace_;
     bool begun_ = false;
     bool over_ = false;

@@ -61,7 +61,7 @@ ScriptConnection::ScriptConnection(const ScriptSettings& settings, std::unique_p
                                    StopSource& stop)
     : settings_(settings),
       session_({settings.portName, settings.timeoutSeconds, settings.configuration.errorLog, settings.files.traceLog,
-                CsvLocale(), settings.configuration.powerOnDelayMs},
+                CsvLocale(), settings.configuration.powerOnDelayMs, settings.fastReplies},
                std::move(port), clock, stop, [this](const std::string& message) { messages_.push_back(message); }),
       // The port is tried by its name: the name the port dialog saves for a USB
       // instrument (/dev/serial/by-id/) stays the same after a replug.

@@ -45,6 +45,8 @@ public:
     Identity Identify() const { return IdentityOf(session_.Driver()); }
     const std::string& PortName() const { return session_.PortName(); }
     double TimeoutSeconds() const { return settings_.timeoutSeconds; }
+    // Each exchange ends once its reply line is in (TSLDriver::FastReplies).
+    bool FastReplies() const { return session_.Driver().FastReplies; }
     // The instrument answers on its port now: its line has not hung up.
     bool Connected();
     // Waits until an instrument that went away is back and identified, for up to

@@ -31,13 +31,14 @@ FileLocations ScriptFileLocations(const std::string& moduleFile) {
 }
 
 ScriptSettings ScriptSettingsFor(const std::optional<std::string>& port, const std::optional<std::string>& config,
-                                 double timeoutSeconds, const std::string& moduleFile) {
+                                 double timeoutSeconds, std::optional<bool> fastReplies, const std::string& moduleFile) {
     ScriptSettings settings;
     settings.files = ScriptFileLocations(moduleFile);
     settings.configurationFile = ConfigurationFile(config, settings.files.configFile);
     settings.configuration = ReadConfiguration(settings.configurationFile);
     settings.portName = port.value_or(settings.configuration.portName);
     settings.timeoutSeconds = timeoutSeconds;
+    settings.fastReplies = fastReplies.value_or(settings.configuration.fastReplies);
     if (settings.portName.empty())
         throw Failure(kPortError, "No port given, and none is saved in " + settings.configurationFile);
     return settings;

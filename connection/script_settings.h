@@ -19,6 +19,7 @@ struct ScriptSettings {
     double timeoutSeconds = 10;  // waiting for an answer or for a reported state
     std::string configurationFile;
     Configuration configuration;  // the trace log switch and the power-on delay
+    bool fastReplies = false;     // TSLDriver::FastReplies
     FileLocations files;          // where the trace log goes
 };
 
@@ -26,8 +27,10 @@ struct ScriptSettings {
 FileLocations ScriptFileLocations(const std::string& moduleFile);
 
 // The port given, or else the one saved in the configuration file: `config`, or
-// the programs' own. Raises Failure (3) when neither names one.
+// the programs' own. Raises Failure (3) when neither names one. fastReplies:
+// none leaves them to the configuration file's key, as the command line does
+// without --fast-replies.
 ScriptSettings ScriptSettingsFor(const std::optional<std::string>& port, const std::optional<std::string>& config,
-                                 double timeoutSeconds, const std::string& moduleFile);
+                                 double timeoutSeconds, std::optional<bool> fastReplies, const std::string& moduleFile);
 
 }  // namespace qv

@@ -61,6 +61,7 @@ Session::Session(const SessionSettings& settings, std::unique_ptr<SerialPort> po
     port_ = portOwner_.get();
     driver_.ErrorLogEnabled = settings.errorLog;
     driver_.FormatSettings = settings.locale;
+    driver_.FastReplies = settings.fastReplies;
 }
 
 Session::~Session() { Finish(); }

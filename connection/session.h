@@ -26,6 +26,7 @@ struct SessionSettings {
     std::string logFileName;
     Locale locale;
     int powerOnDelayMs = 0;  // the warning time before an output goes on from all off
+    bool fastReplies = false;  // TSLDriver::FastReplies
 };
 
 class Session {

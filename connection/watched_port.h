@@ -39,6 +39,7 @@ public:
         received_ += bytes.size();
         return bytes;
     }
+    bool WaitForBytes(int timeoutMs) override { return port_->WaitForBytes(timeoutMs); }
     bool Write(const std::string& bytes, int timeoutMs) override { return Note(port_->Write(bytes, timeoutMs)); }
     void DropDtr() override { port_->DropDtr(); }
     void DropRts() override { port_->DropRts(); }

@@ -181,8 +181,11 @@ using SourceClass = py::class_<Source, SourcePtr>;
 void DefineConnection(SourceClass& source) {
     source
         .def(py::init([](const std::optional<std::string>& port, const std::optional<std::filesystem::path>& config,
-                         double timeout) { return std::make_shared<Source>(port, PathText(config), timeout); }),
-             py::arg("port") = py::none(), py::kw_only(), py::arg("config") = py::none(), py::arg("timeout") = 10.0)
+                         double timeout, std::optional<bool> fastReplies) {
+                 return std::make_shared<Source>(port, PathText(config), timeout, fastReplies);
+             }),
+             py::arg("port") = py::none(), py::kw_only(), py::arg("config") = py::none(), py::arg("timeout") = 10.0,
+             py::arg("fast_replies") = py::none())
         .def("__enter__", [](const SourcePtr& s) { return s; })
         .def("__exit__",
              [](Source& s, const py::object&, const py::object&, const py::object&) {
@@ -193,6 +196,9 @@ void DefineConnection(SourceClass& source) {
              "Hands the instrument back to local control if remote() took it from there, and gives the port back.")
         .def_property_readonly("closed", &Source::Closed)
         .def_property_readonly("port", [](Source& s) { return s.Peek([](const ScriptConnection& c) { return c.PortName(); }); })
+        .def_property_readonly(
+            "fast_replies", [](Source& s) { return s.Peek([](const ScriptConnection& c) { return c.FastReplies(); }); },
+            "Whether each exchange ends as soon as the instrument's reply line is in.")
         .def_property_readonly("model", [](Source& s) { return IdentityOf(s).model; })
         .def_property_readonly("serial_number", [](Source& s) { return IdentityOf(s).serialNumber; })
         .def_property_readonly("firmware", [](Source& s) { return IdentityOf(s).firmware; })
@@ -266,13 +272,16 @@ void DefineCalls(SourceClass& source) {
 void DefineSource(py::module_& m) {
     SourceClass source(m, "Source", R"(The instrument on its port, held open across many calls.
 
-Source(port=None, *, config=None, timeout=10.0)
+Source(port=None, *, config=None, timeout=10.0, fast_replies=None)
 
 port: the serial port ("/dev/ttyUSB0", "ttyUSB0", "COM5", the emulator's
 link); None takes the port saved in the configuration file, the one the
 window program and quorvantidel-cli read (config names another file).
 timeout: seconds to wait for an answer or for a state the instrument is
-asked to reach. Opening identifies the instrument; use it as a context
+asked to reach. fast_replies: each exchange ends as soon as the reply line
+is in, its fixed wait kept as the time limit (quorvantidel-cli
+--fast-replies); None leaves it to FASTREPLIES under [SETTINGS] in the
+configuration file. Opening identifies the instrument; use it as a context
 manager, which hands the instrument back as it was found on leaving.)");
     DefineConnection(source);
     DefineCalls(source);

@@ -154,6 +154,10 @@ class Source:
     window program and quorvantidel-cli read (config names another file).
     timeout: seconds to wait for an answer or for a state the instrument is
     asked to reach.
+    fast_replies: each exchange ends as soon as the instrument's reply line is
+    in, its fixed wait kept as the time limit (quorvantidel-cli
+    --fast-replies); None leaves it to FASTREPLIES under [SETTINGS] in the
+    configuration file, True and False decide for this Source.
 
     Opening identifies the instrument. A call that needs remote control and
     finds the instrument under local control takes it for the call and hands
@@ -166,7 +170,7 @@ class Source:
     """
 
     def __init__(self, port: str | None = None, *, config: _Path | None = None,
-                 timeout: float = 10.0) -> None: ...
+                 timeout: float = 10.0, fast_replies: bool | None = None) -> None: ...
     def __enter__(self) -> "Source": ...
     def __exit__(self, exc_type: type[BaseException] | None, exc: BaseException | None,
                  traceback: TracebackType | None) -> bool: ...
@@ -179,6 +183,9 @@ class Source:
     def closed(self) -> bool: ...
     @property
     def port(self) -> str: ...
+    @property
+    def fast_replies(self) -> bool:
+        """Whether each exchange ends as soon as the reply line is in."""
     @property
     def model(self) -> str: ...
     @property

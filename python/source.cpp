@@ -8,13 +8,14 @@ namespace py = pybind11;
 
 namespace qv::python {
 
-Source::Source(const std::optional<std::string>& port, const std::optional<std::string>& config, double timeoutSeconds)
+Source::Source(const std::optional<std::string>& port, const std::optional<std::string>& config, double timeoutSeconds,
+               std::optional<bool> fastReplies)
     : clock_(stop_) {
     // The module's own file tells where the programs and their files are.
     const auto moduleFile = py::module_::import("quorvantidel").attr("__file__").cast<std::string>();
     ScriptSettings settings;
     try {
-        settings = ScriptSettingsFor(port, config, timeoutSeconds, moduleFile);
+        settings = ScriptSettingsFor(port, config, timeoutSeconds, fastReplies, moduleFile);
     } catch (const Failure& failure) {
         RaiseFailure(failure);
     }

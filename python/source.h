@@ -27,7 +27,9 @@ namespace qv::python {
 class Source {
 public:
     // Opens the port and identifies the instrument. Raises the module's exceptions.
-    Source(const std::optional<std::string>& port, const std::optional<std::string>& config, double timeoutSeconds);
+    // fastReplies: none leaves them to the configuration file.
+    Source(const std::optional<std::string>& port, const std::optional<std::string>& config, double timeoutSeconds,
+           std::optional<bool> fastReplies);
     // Hands the instrument back, as close does.
     ~Source();
     Source(const Source&) = delete;

@@ -1,7 +1,8 @@
 """The connection: the instrument identified once, its state as numbers and
-dicts equal to what the command line reports, the SLDs, the attenuation and the
-switches, the refusals and the port errors with the command line's messages,
-the commands each call sends, and the stub that names the calls."""
+dicts equal to what the command line reports, fast replies as the configuration
+or the script asks, the SLDs, the attenuation and the switches, the refusals
+and the port errors with the command line's messages, the commands each call
+sends, and the stub that names the calls."""
 
 import ast
 import json
@@ -66,6 +67,39 @@ def test_source_without_a_port_takes_the_one_saved_in_the_configuration(emulator
     nothing = tmp_path / "nothing.ini"
     with pytest.raises(qv.PortError, match=re.escape(f"none is saved in {nothing}")):
         qv.Source(config=nothing)
+
+
+# (FASTREPLIES in the configuration file, the Source's fast_replies, fast replies on)
+FAST_REPLIES = [
+    (None, None, False),
+    ("1", None, True),
+    ("0", None, False),
+    ("1", False, False),
+    ("0", True, True),
+    (None, True, True),
+]
+
+
+@pytest.mark.parametrize("key, argument, on", FAST_REPLIES)
+def test_fast_replies_follow_the_configuration_unless_the_source_decides(start_emulator, tmp_path, key, argument, on):
+    # An instrument that thinks before it answers: fast or not, the same commands
+    # go out and the same state comes back as the command line's with its fixed waits.
+    emulator = start_emulator("--model", "QVM-D", "--noise", "no", "--stabilise-ms", "300", "--answer-ms", "20")
+    emulator.wait_until_stable(1, 2)
+    plain = tmp_path / "plain.ini"
+    plain.write_text("[SETTINGS]\nPOWERONDELAY=300\n")
+    code, out, err = run_cli("status", "--json", "--port", emulator.link, config=plain)
+    assert code == 0, err
+    expected = json.loads(out)
+    configured = tmp_path / "configured.ini"
+    configured.write_text("[SETTINGS]\nPOWERONDELAY=300\n" + (f"FASTREPLIES={key}\n" if key else ""))
+    with qv.Source(emulator.link, config=configured, fast_replies=argument) as src:
+        assert src.fast_replies is on
+        emulator.clear_received()
+        status = src.status()
+        assert emulator.received() == ["M?", "MU", "UO", "US?", "UC?", "UT", "UA?", "ML"]
+    del status["time"], expected["time"]
+    assert status == expected
 
 
 REFUSALS = [
