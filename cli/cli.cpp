@@ -3,13 +3,14 @@
 #include <unistd.h>
 
 #include "commands.h"
-#include "configuration.h"
-#include "exit_codes.h"
+#include "connection/configuration.h"
+#include "connection/failure.h"
+#include "connection/report_files.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/system_serial_port.h"
-#include "report_files.h"
 #include "serial_ports_text.h"
+#include "stop_signal.h"
 
 namespace qv::cli {
 
@@ -82,8 +83,9 @@ int Run(const Options& options, const ProgramEnvironment& environment) {
 
     if (configuration.errorLog) CreateFolders(environment.files);
     SystemClock clock;
-    Session session({port, options.timeoutSeconds, configuration.errorLog, environment.files.traceLog, environment.locale},
-                    std::make_unique<SystemSerialPort>(), clock);
+    Session session({port, options.timeoutSeconds, configuration.errorLog, environment.files.traceLog, environment.locale,
+                     configuration.powerOnDelayMs, options.fastReplies || configuration.fastReplies},
+                    std::make_unique<SystemSerialPort>(), clock, SignalStopSource(), Tell);
     CommandContext context{options, configuration, session, environment.ports};
     try {
         session.Connect();

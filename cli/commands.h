@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "configuration.h"
+#include "connection/configuration.h"
+#include "connection/session.h"
 #include "options.h"
 #include "platform/port_list.h"
-#include "session.h"
 
 namespace qv::cli {
 
@@ -41,10 +41,5 @@ void Print(const std::string& text);
 void Complain(const std::string& text);
 // One line on standard error after the program's name: "quorvantidel-cli: text".
 void Tell(const std::string& text);
-
-// Asks with `query` until `reached` holds or the timeout has passed; false when it
-// never held. A stop request (Ctrl+C) raises Failure.
-bool WaitForState(Session& session, double timeoutSeconds, const std::string& query,
-                  const std::function<bool()>& reached);
 
 }  // namespace qv::cli

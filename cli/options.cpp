@@ -31,11 +31,11 @@ const std::map<std::string, CommandInfo>& Commands() {
     return commands;
 }
 
-const std::set<std::string> kFlags{"--json", "--yes", "--csv", "--help", "-h", "--version"};
+const std::set<std::string> kFlags{"--json", "--yes", "--csv", "--fast-replies", "--help", "-h", "--version"};
 const std::set<std::string> kValued{"--port", "--config", "--timeout", "--watch", "--report", "--text",
                                     "--interval", "--duration", "--out"};
 // Taken by every command.
-const std::set<std::string> kCommon{"--port", "--config", "--timeout"};
+const std::set<std::string> kCommon{"--port", "--config", "--timeout", "--fast-replies"};
 
 // About three years: every time the program waits fits its clocks' counts.
 constexpr double kMaxSeconds = 1e8;
@@ -99,6 +99,7 @@ std::string ReadOptions(const std::vector<std::string>& args, Options& options, 
         else if (arg == "--json") options.json = true;
         else if (arg == "--yes") options.yes = true;
         else if (arg == "--csv") options.csv = true;
+        else if (arg == "--fast-replies") options.fastReplies = true;
         else if (arg == "--port") {
             if (value->empty()) return "--port needs a port name";
             options.port = *value;
@@ -240,8 +241,8 @@ Commands:
                              record file's format (or CSV with a header line), to
                              standard output or appended to FILE; an instrument that
                              goes away is waited for, one that refuses the queries
-                             (local control) pauses it for up to --timeout; Ctrl+C
-                             ends it
+                             (local control) pauses it for up to --timeout; steps
+                             longer than the interval are told once; Ctrl+C ends it
   send COMMAND               sends one raw command and prints the reply (service staff);
                              "send MS" adds the service access code from the
                              configuration file, so the code need not be typed
@@ -253,6 +254,10 @@ Options:
                      (quorvantidel --config FILE takes the same file)
   --timeout SECONDS  how long to wait for an instrument that does not answer, and for
                      a requested state to be reported (default 10)
+  --fast-replies     each exchange ends as soon as the instrument's reply line is in,
+                     its fixed wait kept as the time limit (also FASTREPLIES=1 under
+                     [SETTINGS] in the configuration file); leave it off for an
+                     instrument that needs the fixed waits before it answers
   -h, --help         this text
   --version          the program's version
 

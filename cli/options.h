@@ -15,6 +15,7 @@ struct Options {
     std::optional<std::string> port;  // none: the window program's saved port
     std::optional<std::string> configFile;  // --config FILE; none: the window program's configuration file
     double timeoutSeconds = 10;       // waiting for an answer or for a reported state
+    bool fastReplies = false;         // --fast-replies: exchanges end once the reply is in
 
     // identify, status
     bool json = false;

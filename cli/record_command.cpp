@@ -1,29 +1,20 @@
-// record: one line of measured values per interval, read by the same step as the
-// window's recording. A line reaches its file or pipe whole or not at all. An
-// instrument that goes away (unplugged, switched off) is waited for as the window
-// program waits for it: no line for the time it is away, and the recording goes
-// on after its return. One that does not answer the queries (put under local
-// control at its front panel or by another program) pauses the recording until
-// it answers again, for no longer than --timeout.
+// record: the recording's lines (connection/recording.h) to a file or standard
+// output, as the record file's line or as CSV. A line reaches its file or pipe
+// whole or not at all; the recording's course is told on standard error, and
+// so are steps that come later than the interval asks (pace_notice.h).
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <sstream>
-#include <optional>
-
 #include "commands.h"
-#include "recording/record_line.h"
+#include "connection/failure.h"
+#include "connection/record_format.h"
+#include "connection/recording.h"
+#include "connection/text_output.h"
 #include "driver/reconnect.h"
-#include "exit_codes.h"
-#include "pace.h"
+#include "pace_notice.h"
 #include "platform/errors.h"
-#include "record_format.h"
+#include "recording/record_line.h"
 #include "standard_output.h"
-#include "stop_signal.h"
-#include "text_output.h"
 
 namespace qv::cli {
 
@@ -59,60 +50,6 @@ private:
     std::string path_;
 };
 
-// Waits until the instrument answers again, then takes it back under remote
-// control. False when a stop was asked for or the duration ran out first.
-bool AwaitReturn(CommandContext& c, TReconnect& reconnect, const Pace& pace) {
-    Session& session = c.session;
-    TSLDriver& driver = session.Driver();
-    Complain("Instrument disconnected - waiting for it on " + session.PortName() + "\n");
-    while (driver.LinkLost) {
-        if (c.options.durationSeconds && pace.ElapsedSeconds() >= *c.options.durationSeconds) return false;
-        if (WaitOrStop(TReconnect::kRetryMs / 5)) return false;
-        reconnect.Tick();
-    }
-    Complain("Instrument back on " + driver.PortName + "\n");
-    // It comes back under local control.
-    session.TakeRemoteControl();
-    return true;
-}
-
-// Steps that give no line because the instrument does not answer their queries.
-// The pause is told once on standard error and its end once; one that lasts
-// longer than the timeout ends the recording.
-class Pause {
-public:
-    explicit Pause(double timeoutSeconds) : timeoutSeconds_(timeoutSeconds) {}
-
-    // Raises Failure, with the exit status of the last step's reason, once no
-    // line has come for longer than the timeout.
-    void StepUnanswered(const RecordReading& reading) {
-        const std::string reason = reading.Reason();
-        if (!paused_) {
-            paused_ = true;
-            since_ = Steady::now();
-            Complain("Recording paused: " + reason + "; lines go on when it answers again\n");
-        }
-        if (std::chrono::duration<double>(Steady::now() - since_).count() < timeoutSeconds_) return;
-        std::ostringstream text;
-        text << "No line for " << timeoutSeconds_ << " s: " << reason;
-        throw Failure(ExitCodeFor(reading.reply.outcome), text.str());
-    }
-
-    void LineRead() {
-        if (paused_) Complain("Recording goes on\n");
-        paused_ = false;
-    }
-
-    // The instrument went away: what it did before says nothing about its return.
-    void Forget() { paused_ = false; }
-
-private:
-    using Steady = std::chrono::steady_clock;
-    double timeoutSeconds_;
-    bool paused_ = false;
-    Steady::time_point since_{};
-};
-
 }  // namespace
 
 int RunRecord(CommandContext& c) {
@@ -124,35 +61,23 @@ int RunRecord(CommandContext& c) {
 
     LineSink sink(c.options.outPath);
     if (c.options.csv) sink.WriteHeader(CsvHeader(driver));
-    Pace pace(c.options.intervalSeconds);
     TReconnect reconnect(driver, session.Time(), &c.ports);
-    reconnect.Tick();  // notes the USB serial number of the port while it is there
-    Pause pause(c.options.timeoutSeconds);
+    Recording recording(session, reconnect, {c.options.intervalSeconds, c.options.durationSeconds, c.options.timeoutSeconds},
+                        [](const std::string& text) { Complain(text + "\n"); });
+    PaceNotice paceNotice(c.options.intervalSeconds, driver.FastReplies);
+    recording.WatchSteps({[&paceNotice](std::int64_t monotonicMs) {
+                              if (const std::string notice = paceNotice.StepStarted(monotonicMs); !notice.empty())
+                                  Complain(notice);
+                          },
+                          [&paceNotice] { paceNotice.Forget(); }});
     int lost = 0;
-    for (;;) {
-        const TDateTime now = session.Time().Now();
-        const RecordReading reading = ReadRecordLine(driver, now, SignalStopRequest());
-        // A line of values the instrument did not send is not written, nor is one
-        // that Ctrl+C cut short.
-        if (driver.LinkLost) {
-            pause.Forget();
-            if (!AwaitReturn(c, reconnect, pace)) break;
-        } else {
-            session.CheckPort();
-            if (reading.stopped) break;
-            if (reading.line)
-                pause.LineRead();
-            else
-                pause.StepUnanswered(reading);
-        }
+    while (const auto line = recording.Next()) {
         try {
-            if (reading.line) sink.Write(c.options.csv ? CsvLine(*reading.line, IsoDateTime(now)) : *reading.line);
+            sink.Write(c.options.csv ? CsvLine(line->line, IsoDateTime(line->time)) : line->line);
         } catch (const EInOutError& e) {
             Complain(std::string(e.what()) + "\n");
             ++lost;
         }
-        if (c.options.durationSeconds && pace.NextDueSeconds() >= *c.options.durationSeconds) break;
-        if (pace.WaitForNext()) break;
     }
     if (lost == 0) return kDone;
     Complain(std::to_string(lost) + (lost == 1 ? " line" : " lines") + " could not be written\n");

@@ -1,9 +1,9 @@
 // send: one raw command and its reply, for service staff. Nothing else goes to
 // the instrument, so the control mode is whatever the command makes it.
 #include "commands.h"
+#include "connection/failure.h"
+#include "connection/text_output.h"
 #include "driver/commands.h"
-#include "exit_codes.h"
-#include "text_output.h"
 
 namespace qv::cli {
 

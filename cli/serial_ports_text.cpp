@@ -1,6 +1,6 @@
 #include "serial_ports_text.h"
 
-#include "text_output.h"
+#include "connection/text_output.h"
 
 namespace qv::cli {
 

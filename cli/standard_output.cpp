@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#include "exit_codes.h"
+#include "connection/failure.h"
 
 namespace qv::cli {
 

@@ -7,6 +7,7 @@
 // until the command is over (see win32_console_control.h).
 #pragma once
 
+#include "connection/stop_source.h"
 #include "platform/stop_request.h"
 
 namespace qv::cli {
@@ -26,6 +27,9 @@ const StopRequest& SignalStopRequest();
 
 // Waits up to ms milliseconds; returns early, with true, when a stop is asked for.
 bool WaitOrStop(long long ms);
+
+// All of the above for the connection's waits and long calls.
+StopSource& SignalStopSource();
 
 // One wait of WaitOrStop: up to ms milliseconds, ended early by a stop request
 // (or after a short while where the system gave no way to be woken).

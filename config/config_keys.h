@@ -16,6 +16,8 @@ inline constexpr const char* kDefaultServiceCode = "H0H3";
 inline constexpr const char* kSettingsSection = "SETTINGS";
 inline constexpr const char* kPowerOnDelay = "POWERONDELAY";  // [ms], set by hand
 inline constexpr int kDefaultPowerOnDelay = 3000;
+// Boolean, set by hand: exchanges end once their reply line is in (TSLDriver::FastReplies).
+inline constexpr const char* kFastReplies = "FASTREPLIES";
 
 inline constexpr const char* kComPortSection = "COMPORT";
 inline constexpr const char* kPortName = "NAME";  // written by the settings dialog

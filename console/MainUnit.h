@@ -209,6 +209,7 @@ public:
     QFrame* Panel2 = nullptr;
     QPushButton* BitBtn1 = nullptr;
     TRadioGroup* RadioGroup1 = nullptr;
+    QLabel* FastRepliesLabel = nullptr;  // shown while the driver's fast replies are on
 
     QFrame* UserPanel = nullptr;
     QFrame* Panel1 = nullptr;

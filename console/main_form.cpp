@@ -156,6 +156,9 @@ void TMainForm::CreateControls() {
     RadioGroup1 = Make<TRadioGroup>(Panel2, "RadioGroup1", QRect(8, 56, 119, 129), QStringLiteral("SLD"));
     RadioGroup1->setItems({QStringLiteral("SLD 1"), QStringLiteral("SLD 2"), QStringLiteral("SLD 3"), QStringLiteral("SLD 4")});
     RadioGroup1->setItemIndex(0);
+    // Service staff see that the exchanges do not wait out their fixed waits.
+    FastRepliesLabel = MakeLabel(Panel2, "FastRepliesLabel", QRect(8, 200, 119, 17), QStringLiteral("Fast replies on"));
+    FastRepliesLabel->hide();
 
     // --- user panel along the bottom ---
     UserPanel = Make<QFrame>(this, "UserPanel", QRect(0, 261, 774, 226));
@@ -313,7 +316,9 @@ void TMainForm::FormShow() {
         Driver->ErrorLogEnabled = ini.ReadBool(config::kServiceSection, config::kErrLog, false);
         ServiceAccessCode = ini.ReadString(config::kServiceSection, config::kServiceCode, config::kDefaultServiceCode);
         PowerOnDelay = ini.ReadInteger(config::kSettingsSection, config::kPowerOnDelay, config::kDefaultPowerOnDelay);
+        Driver->FastReplies = ini.ReadBool(config::kSettingsSection, config::kFastReplies, false);
     }
+    FastRepliesLabel->setVisible(Driver->FastReplies);
 
     // No device is identified yet: from the first showing on, the window offers
     // only what the rules allow without one, also while the port dialog is open.

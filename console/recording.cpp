@@ -57,7 +57,7 @@ void ApplyRecordingTimer(TMainForm& form) {
 // The poll cycle's command is given up: what has come of its reply is dropped,
 // and so is what the cycle had collected of it, so its next reply starts clean.
 void AbandonOutstandingReply(TMainForm& form) {
-    form.Context.clock.Sleep(kAbandonWaitMs);
+    form.Driver->AwaitReplyLine(kAbandonWaitMs);
     form.Driver->GetLine();
     form.AwaitingReply = false;
     form.ReplyBuffer.clear();

@@ -66,21 +66,61 @@ std::string CharAt(const std::string& s, std::size_t p) {
 std::string TSLDriver::Query(const std::string& Command) {
     if (Simulated) return std::string();
     ReplyWait = NeedsLongWait(Command) ? kLongWaitMs : kShortWaitMs;
+    const bool endEarly = EndsEarly();
     SendLine(Command);
     host_.ProcessMessages();
-    clock_.Sleep(ReplyWait);
+    WaitForReply(ReplyWait, endEarly);
     std::string reply = GetLine();
     if (HasLineEnd(reply)) return reply;
-    clock_.Sleep(ReplyWait);
+    WaitForReply(ReplyWait, endEarly);
     reply += GetLine();
     if (HasLineEnd(reply)) return reply;
     if (DeviceValid) {
-        clock_.Sleep(kLostDeviceWaitMs);
+        WaitForReply(kLostDeviceWaitMs, endEarly);
         reply += GetLine();
         if (HasLineEnd(reply)) return reply;
     }
     DeviceValid = false;
     return reply;
+}
+
+void TSLDriver::AwaitReplyLine(int ms) { WaitForReply(ms, FastReplies); }
+
+bool TSLDriver::EndsEarly() {
+    if (!FastReplies) return false;
+    if (!RemoteMode) return true;  // SendLine throws away whatever waits
+    std::size_t waiting = 0;
+    std::uint32_t flags = 0;
+    return PortHandle == -1 || (port_.BytesWaiting(waiting, flags) && waiting == 0);
+}
+
+void TSLDriver::WaitForReply(int ms, bool endEarly) {
+    if (!endEarly) {
+        clock_.Sleep(ms);
+        return;
+    }
+    const std::int64_t deadline = clock_.MonotonicMs() + ms;
+    while (!HasLineEnd(held_) && PortHandle != -1) {
+        const std::int64_t left = deadline - clock_.MonotonicMs();
+        if (left <= 0) return;
+        if (!port_.WaitForBytes(static_cast<int>(left))) continue;
+        const std::size_t before = held_.size();
+        if (!HoldArrivedBytes()) return;  // GetLine finds the failure and tells it
+        if (held_.size() == before) {
+            // The port woke with nothing to read: rather than ask it again and
+            // again, the rest of the wait is waited out.
+            clock_.Sleep(static_cast<int>(deadline - clock_.MonotonicMs()));
+            return;
+        }
+    }
+}
+
+bool TSLDriver::HoldArrivedBytes() {
+    std::size_t waiting = 0;
+    std::uint32_t flags = 0;
+    if (!port_.BytesWaiting(waiting, flags)) return false;
+    if (waiting > 0) held_ += port_.Read(waiting);
+    return true;
 }
 
 void TSLDriver::NoteStaleBytes() { staleBytesAtMs_ = clock_.MonotonicMs(); }

@@ -40,6 +40,7 @@ void TSLDriver::Open(const std::string& Name) {
     PortName = Name;
     LinkLost = false;
     staleBytesAtMs_.reset();  // nothing of an exchange on another port can come here
+    held_.clear();
     std::string reply;
     if (Name.compare(0, 8, kSimulationPrefix) == 0 && Name.size() >= 8) {
         Simulated = true;
@@ -67,9 +68,10 @@ void TSLDriver::Open(const std::string& Name) {
         std::uint32_t flags = 0;
         port_.BytesWaiting(waiting, flags);
         if (waiting < kIdentificationMinBytes) {
+            const bool endEarly = EndsEarly();
             SendLine("I");
-            clock_.Sleep(kProbeWaitMs);
-            port_.BytesWaiting(waiting, flags);
+            WaitForReply(kProbeWaitMs, endEarly);
+            waiting = port_.BytesWaiting(waiting, flags) ? waiting + held_.size() : 0;
         }
         if (waiting >= kIdentificationMinBytes) {
             reply = WaitingIdentification();
@@ -97,6 +99,7 @@ void TSLDriver::CloseLink(bool returnToLocal) {
         port_.DropRts();
         port_.ApplySettings(SavedPortSettings);
         PortHandle = -1;  // the port forgets its descriptor even when close() fails
+        held_.clear();
         if (!port_.Close()) throw EOSError(port_.LastErrorText());
     }
     DeviceValid = false;
@@ -119,11 +122,14 @@ std::string TSLDriver::GetLine() {
     std::size_t waiting = 0;
     std::uint32_t flags = 0;
     if (!port_.BytesWaiting(waiting, flags)) {
+        // Bytes held stay, as unread bytes stay in a port whose status read failed.
         WriteLog("GetLineErr " + port_.LastErrorText() + "; " + std::to_string(flags));
         if (port_.HungUp()) LoseDevice();
         return std::string();
     }
-    const std::string bytes = waiting > 0 ? port_.Read(waiting) : std::string();
+    std::string bytes = std::move(held_);
+    held_.clear();
+    if (waiting > 0) bytes += port_.Read(waiting);
     WriteLog("GetLine " + bytes);
     return bytes;
 }
@@ -145,6 +151,7 @@ void TSLDriver::LoseDevice() {
     const std::string reason = port_.LastErrorText();
     port_.Close();  // its outcome changes nothing: the port forgets the descriptor
     PortHandle = -1;
+    held_.clear();
     LinkLost = true;
     DeviceValid = false;
     if (RemoteMode) RemoteBeforeLoss = true;  // a second loss before the return keeps the first state

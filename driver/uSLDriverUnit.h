@@ -96,7 +96,22 @@ public:
     bool Reopen(const std::string& Name);
 
     // --- command exchange and identification ---
+    // Sends the command and returns what has come of its reply: the bytes waiting
+    // after its fixed wait (200 ms for mode and parameter commands, 50 ms for the
+    // others), after a second one when they hold no line end, and after another
+    // second when the instrument was answering until then.
     std::string Query(const std::string& Command);
+    // Fast replies: each fixed wait of an exchange (those of Query, and the probe
+    // after opening the port) ends as soon as a whole reply line, up to its LF,
+    // has come, and is kept as the time limit. Off, every wait is waited out, as
+    // the program always has: for an instrument that needs its time before it
+    // answers. The same commands go out, replies are read as far as they have
+    // come, and a reply late, cut short or missing ends the same way.
+    bool FastReplies = false;
+    // Waits up to ms for the line of a reply already asked for: the whole time
+    // without fast replies, until its line end has come with them. What came is
+    // left for GetLine.
+    void AwaitReplyLine(int ms);
     void ReadIdentification(std::string Reply);
 
     // --- reply decoding ---
@@ -168,6 +183,15 @@ private:
     bool FirmwareVersion1() const { return !FirmwareVersion.empty() && FirmwareVersion[0] == '1'; }
     void CloseLink(bool returnToLocal);
     std::string AskIdentification();
+    // Whether this exchange may end as soon as a line end has come: not while bytes
+    // of an earlier exchange wait that the command will not throw away, since their
+    // line end would end it before its own reply is in. Asked before sending.
+    bool EndsEarly();
+    // Waits ms for the reply: the whole time, or with endEarly until a line end is
+    // among the bytes held.
+    void WaitForReply(int ms, bool endEarly);
+    // Takes what has arrived off the line into held_; false when the status read fails.
+    bool HoldArrivedBytes();
     std::string WaitingIdentification();
     void NoteStaleBytes();
     // Done when the port finds its line hung up: the opening is of no more use.
@@ -183,6 +207,9 @@ private:
     Host& host_;
     // When the identification last found bytes of an earlier exchange [ms].
     std::optional<std::int64_t> staleBytesAtMs_;
+    // Bytes of the reply taken off the line while waiting for its line end; GetLine
+    // hands them out first, so the trace log and the caller see them as ever.
+    std::string held_;
 };
 
 }  // namespace qv

@@ -22,6 +22,7 @@ double MonotonicMsExact() {
 Emulator::Emulator(const Options& options)
     : options_(options),
       instrument_(options.instrument),
+      answerTime_(options.answerMs, options.answerSpreadMs),
       link_(options.linkPath),
       control_(options.controlPath),
       startMs_(MonotonicMs()) {}
@@ -114,7 +115,8 @@ void Emulator::Answer(const std::string& line, std::int64_t nowMs) {
     const std::string reply = instrument_.Answer(line, InstrumentMs(nowMs));
     if (reply.empty()) return;
     const std::int64_t notBefore = pending_.empty() ? nowMs : pending_.back().dueMs;
-    for (TimedBytes& piece : ShapeReply(reply + "\r\n", faults_, nowMs, notBefore)) pending_.push_back(std::move(piece));
+    const std::int64_t answeredMs = nowMs + answerTime_.Next();
+    for (TimedBytes& piece : ShapeReply(reply + "\r\n", faults_, answeredMs, notBefore)) pending_.push_back(std::move(piece));
 }
 
 void Emulator::WriteDuePieces(std::int64_t nowMs) {

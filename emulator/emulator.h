@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 
+#include "answer_time.h"
 #include "control_commands.h"
 #include "control_server.h"
 #include "instrument.h"
@@ -45,6 +46,7 @@ private:
 
     Options options_;
     Instrument instrument_;
+    AnswerTime answerTime_;
     LineFaults faults_;
     ReceivedLog log_;
     PtyLink link_;

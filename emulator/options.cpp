@@ -34,6 +34,9 @@ const char kUsage[] =
     "  --power-limit MW       power limit in mW, 0..255 (default 25)\n"
     "  --wavelength NM        wavelength in nm (default 840)\n"
     "  --temperature C        housing temperature (default 25)\n"
+    "  --answer-ms MS         the instrument's answer time: each reply begins MS\n"
+    "                         milliseconds after its command (default 0, at once)\n"
+    "  --answer-spread MS     a random 0..MS milliseconds more for each reply (default 0)\n"
     "faults (all can be changed at run time through the control socket):\n"
     "  --delay MS             answer MS milliseconds late\n"
     "  --split BYTES          answer in pieces of BYTES bytes ...\n"
@@ -126,6 +129,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         {"--power-limit", [&](const std::string& v) { return ParseInt(v, 0, 255, ic.powerLimit); }},
         {"--wavelength", [&](const std::string& v) { return ParseInt(v, 0, 2550, ic.wavelength); }},
         {"--temperature", [&](const std::string& v) { return ParseInt(v, -128, 127, ic.temperature); }},
+        {"--answer-ms", [&](const std::string& v) { return ParseInt(v, 0, 600000, o.answerMs); }},
+        {"--answer-spread", [&](const std::string& v) { return ParseInt(v, 0, 600000, o.answerSpreadMs); }},
         {"--delay", [&](const std::string& v) { o.controlCommands.push_back("delay " + v); return true; }},
         {"--split", [&](const std::string& v) { split = v; return true; }},
         {"--gap", [&](const std::string& v) { gap = v; return true; }},

@@ -13,6 +13,8 @@ struct Options {
     std::string controlPath;                  // default: link path + ".ctl"
     std::string logPath;                      // empty: no log file
     InstrumentConfig instrument;
+    int answerMs = 0;        // [ms] the instrument's answer time ...
+    int answerSpreadMs = 0;  // [ms] ... and a random spread on top of it
     std::vector<std::string> controlCommands; // run through the control channel's language at start
     // Words after the options: a control command to send to a running emulator
     // (at controlPath) instead of starting one.

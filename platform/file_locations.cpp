@@ -80,8 +80,10 @@ FileLocations DecideFileLocations(const LocationInputs& inputs, const FolderProb
     return {configFolder + kConfigFileName, dataFolder + kRecordFileName, dataFolder + TraceLogName(inputs.programFile)};
 }
 
-FileLocations SystemFileLocations() {
-    const LocationInputs inputs{ProgramFile(), HomeFolder(), Environment("XDG_CONFIG_HOME"),
+FileLocations SystemFileLocations() { return SystemFileLocations(ProgramFile()); }
+
+FileLocations SystemFileLocations(const std::string& programFile) {
+    const LocationInputs inputs{programFile, HomeFolder(), Environment("XDG_CONFIG_HOME"),
                                 Environment("XDG_DATA_HOME")};
     const FolderProbe probe{
         [](const std::string& folder) { return ::access(folder.c_str(), W_OK | X_OK) == 0; },

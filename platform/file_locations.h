@@ -67,6 +67,9 @@ FileLocations DecideWindowsFileLocations(const std::string& programFile, const s
 // The decision for this process: its program file, its environment and the real
 // file system.
 FileLocations SystemFileLocations();
+// The same for a program file that is not this process's own: a module loaded
+// into another program (Python) keeps the files of the programs it lies beside.
+FileLocations SystemFileLocations(const std::string& programFile);
 
 // Creates the folders the files lie in when they are missing (private to the
 // user, mode 0700, as the XDG rules ask). A folder that cannot be made is left

@@ -144,6 +144,15 @@ std::string PosixSerialPort::Read(std::size_t n) {
     return out;
 }
 
+bool PosixSerialPort::WaitForBytes(int timeoutMs) {
+    if (fd_ < 0) return true;  // BytesWaiting tells what is wrong
+    pollfd p{fd_, POLLIN, 0};
+    const int ready = ::poll(&p, 1, timeoutMs > 0 ? timeoutMs : 0);
+    // A signal cuts the wait short: the caller measures what is left and waits again.
+    if (ready < 0) return errno != EINTR;
+    return ready > 0;
+}
+
 bool PosixSerialPort::Write(const std::string& bytes, int timeoutMs) {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);

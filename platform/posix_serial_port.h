@@ -25,6 +25,7 @@ public:
     Settings ProtocolSettings() const override;
     bool BytesWaiting(std::size_t& count, std::uint32_t& errorFlags) override;
     std::string Read(std::size_t n) override;
+    bool WaitForBytes(int timeoutMs) override;
     bool Write(const std::string& bytes, int timeoutMs) override;
     void DropDtr() override;
     void DropRts() override;

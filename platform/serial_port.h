@@ -35,6 +35,12 @@ public:
     virtual bool BytesWaiting(std::size_t& count, std::uint32_t& errorFlags) = 0;
     // Reads up to n bytes that are already waiting; never blocks.
     virtual std::string Read(std::size_t n) = 0;
+    // Sleeps until received bytes are waiting, the line has something to report
+    // (a hang-up, an error, a port that is not open) or timeoutMs has passed,
+    // whichever comes first; the port's own wait, so no time is spent looking
+    // again and again. False when the time passed with nothing to look at. Takes
+    // nothing off the line: what arrived is there for BytesWaiting and Read.
+    virtual bool WaitForBytes(int timeoutMs) = 0;
     // Writes all bytes, giving up after timeoutMs. False on failure or time-out.
     virtual bool Write(const std::string& bytes, int timeoutMs) = 0;
 

@@ -63,8 +63,10 @@ FileLocations DecideWindowsFileLocations(const std::string& programFile, const s
     return {folder + kConfigFileName, folder + kRecordFileName, folder + TraceLogName(programFile)};
 }
 
-FileLocations SystemFileLocations() {
-    return DecideWindowsFileLocations(ProgramFile(), Environment("APPDATA"), FolderProbe{FolderWritable, Exists});
+FileLocations SystemFileLocations() { return SystemFileLocations(ProgramFile()); }
+
+FileLocations SystemFileLocations(const std::string& programFile) {
+    return DecideWindowsFileLocations(programFile, Environment("APPDATA"), FolderProbe{FolderWritable, Exists});
 }
 
 // The program folder is there already; %APPDATA%\Quorvantidel\ is made on the

@@ -1,5 +1,6 @@
 #include "win32_serial_port.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -58,6 +59,7 @@ int Win32SerialPort::Handle() const {
 bool Win32SerialPort::Open(const std::string& device) {
     if (IsOpen()) Close();
     hungUp_ = false;
+    held_.clear();
     // Share mode 0: exclusive use; a port another program holds is refused.
     HANDLE h = ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -141,13 +143,16 @@ bool Win32SerialPort::BytesWaiting(std::size_t& count, std::uint32_t& errorFlags
         return Fail();
     }
     errorFlags = errors;
-    count = status.cbInQue;
+    count = status.cbInQue + held_.size();
     return true;
 }
 
 std::string Win32SerialPort::Read(std::size_t n) {
     std::string out(n, '\0');
-    std::size_t got = 0;
+    const std::size_t fromHeld = std::min(n, held_.size());
+    held_.copy(out.data(), fromHeld);
+    held_.erase(0, fromHeld);
+    std::size_t got = fromHeld;
     while (got < n) {
         DWORD chunk = 0;
         const DWORD want = static_cast<DWORD>(n - got);
@@ -160,6 +165,40 @@ std::string Win32SerialPort::Read(std::size_t n) {
     }
     out.resize(got);
     return out;
+}
+
+// A port opened for plain (not overlapped) reads has no wait with a time limit of
+// its own but the read itself: a one-byte read under time-outs that return at
+// once with whatever is waiting, else with the first byte that comes, else empty
+// after the limit. The byte read is held for BytesWaiting and Read.
+bool Win32SerialPort::WaitForBytes(int timeoutMs) {
+    if (!IsOpen() || !held_.empty()) return true;
+    COMMTIMEOUTS inForce{};
+    if (!::GetCommTimeouts(handle_, &inForce)) {
+        Fail();
+        return true;
+    }
+    COMMTIMEOUTS once = inForce;
+    once.ReadIntervalTimeout = MAXDWORD;
+    once.ReadTotalTimeoutMultiplier = MAXDWORD;
+    // MAXDWORD itself would mean "return at once"; 0 "wait for ever".
+    once.ReadTotalTimeoutConstant = static_cast<DWORD>(std::clamp(timeoutMs, 1, 0x7FFFFFFF));
+    if (!::SetCommTimeouts(handle_, &once)) {
+        Fail();
+        return true;
+    }
+    char byte = 0;
+    DWORD got = 0;
+    const bool ok = ::ReadFile(handle_, &byte, 1, &got, nullptr) != 0;
+    const DWORD error = ok ? 0 : ::GetLastError();
+    ::SetCommTimeouts(handle_, &inForce);
+    if (!ok) {
+        Fail(error);
+        return true;
+    }
+    if (got == 0) return false;
+    held_.push_back(byte);
+    return true;
 }
 
 bool Win32SerialPort::Write(const std::string& bytes, int timeoutMs) {
@@ -195,6 +234,7 @@ bool Win32SerialPort::Close() {
     // so a later Open never closes it a second time.
     handle_ = INVALID_HANDLE_VALUE;
     hungUp_ = false;
+    held_.clear();
     if (!::CloseHandle(h)) return Fail();
     return true;
 }

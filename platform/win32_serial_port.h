@@ -32,6 +32,7 @@ public:
     Settings ProtocolSettings() const override;
     bool BytesWaiting(std::size_t& count, std::uint32_t& errorFlags) override;
     std::string Read(std::size_t n) override;
+    bool WaitForBytes(int timeoutMs) override;
     bool Write(const std::string& bytes, int timeoutMs) override;
     void DropDtr() override;
     void DropRts() override;
@@ -45,6 +46,9 @@ private:
     bool Fail(DWORD code);
     bool Fail() { return Fail(::GetLastError()); }
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+    // The byte WaitForBytes took off the line to learn that one had come; it is
+    // counted as waiting and handed out first, so nothing received is lost.
+    std::string held_;
     std::string lastError_;
     bool hungUp_ = false;
 };

@@ -68,9 +68,12 @@ for file in /usr/bin/quorvantidel /usr/bin/quorvantidel-emulator \
             "/usr/share/applications/$app_id.desktop" \
             "/usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
             "/usr/share/metainfo/$app_id.metainfo.xml" \
-            /usr/share/man/man1/quorvantidel.1.gz /usr/share/man/man1/quorvantidel-emulator.1.gz; do
+            /usr/share/man/man1/quorvantidel.1.gz /usr/share/man/man1/quorvantidel-emulator.1.gz \
+            /usr/lib/python3/dist-packages/quorvantidel.pyi; do
   grep -q " \.$file\$" <<<"$contents" || fail "the package lacks $file"
 done
+grep -q ' \./usr/lib/python3/dist-packages/quorvantidel\.cpython-[^ ]*\.so$' <<<"$contents" ||
+  fail "the package lacks the Python module"
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 for dependency in libqt6widgets6 libqt6serialport6 libqt6svg6 libc6; do
@@ -82,6 +85,8 @@ apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.
 installed=1
 
 echo "== checking the installed files"
+# Debian's python3 finds the module with no other step.
+/usr/bin/python3 -c "import quorvantidel" || fail "python3 cannot import quorvantidel"
 desktop-file-validate "/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
 exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$app_id.desktop")
@@ -123,6 +128,16 @@ program_pid=""
 [ "$status" -eq 0 ] || fail "the installed program ended with $status: $(cat "$work/program.out")"
 grep -q '^\[MainForm\]' "$work/config/quorvantidel/quorvantidel.ini" || fail "the window state was not saved in the user's folder"
 [ ! -e /usr/bin/quorvantidel.ini ] && [ ! -e /usr/bin/quorvantidel.err ] || fail "the installed program wrote into /usr/bin"
+# The installed module takes the port saved in the user's configuration file,
+# as the installed programs do, and hands the instrument back.
+mkdir -p "$work/pyconfig/quorvantidel"
+printf '[COMPORT]\nNAME=%s\n' "$work/port" >"$work/pyconfig/quorvantidel/quorvantidel.ini"
+session=$(HOME="$work/home" XDG_CONFIG_HOME="$work/pyconfig" XDG_DATA_HOME="$work/data" /usr/bin/python3 -c '
+import quorvantidel as qv
+with qv.Source() as src:
+    print(src.model, src.status()["mode"])' 2>&1) || fail "a script with the installed module: $session"
+[ "$session" = "QVM-D local" ] || fail "a script with the installed module printed: $session"
+quorvantidel-emulator --link "$work/port" state | grep -q '^mode local$' || fail "the script did not hand the instrument back"
 quorvantidel-emulator --link "$work/port" quit >/dev/null
 wait "$emulator_pid" || fail "the emulator did not end cleanly"
 emulator_pid=""

@@ -10,6 +10,8 @@ PACKAGES=(
   xvfb xauth imagemagick xdotool unrtf ccache
   libqt6svg6
   dpkg-dev desktop-file-utils appstream man-db
+  # The Python module: its binding, the headers of Debian's python3, its tests.
+  pybind11-dev python3-dev python3-pytest
   # Stand-ins with the widths of the windows' designed fonts (Tahoma, Courier New).
   fonts-liberation2
   # The Windows build: its compiler, wine64 to test it, NSIS for its installer,

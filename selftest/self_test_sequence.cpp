@@ -249,14 +249,23 @@ int SelfTestSequence::WaitForStableTemperature(int n) {
     Send(cmd::ToggleEnableSwitch(n));
     report_.Append("Channel " + N(n) + " activated");
     const auto secondsSince = [this](std::int64_t start) { return (clock_.MonotonicMs() - start) / 1000; };
+    std::int64_t lastPollMs = activated - kStatePollMs;
     for (;;) {
         const std::int64_t cycleStart = clock_.MonotonicMs();
         const int elapsed = static_cast<int>(secondsSince(activated));
         do {
-            Send(cmd::ChannelStates());
+            PollChannelStates(lastPollMs);
         } while (ch.TemperatureStable && secondsSince(cycleStart) < kStableSpanSeconds);
         if (ch.TemperatureStable || ch.TecError || elapsed >= kStabilisationLimitSeconds) return elapsed;
     }
+}
+
+void SelfTestSequence::PollChannelStates(std::int64_t& lastPollMs) {
+    const std::int64_t due = lastPollMs + kStatePollMs;
+    const std::int64_t now = clock_.MonotonicMs();
+    if (now < due) Wait(static_cast<int>(due - now));
+    lastPollMs = clock_.MonotonicMs();
+    Send(cmd::ChannelStates());
 }
 
 std::string SelfTestSequence::OutputPowerLine() const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -52,6 +53,10 @@ public:
     static constexpr int kSwitchOnSettleMs = 500;
     static constexpr int kStableSpanSeconds = 5;
     static constexpr int kStabilisationLimitSeconds = 15;
+    // [ms] between two reads of the channel states while a temperature settles:
+    // the pace the exchange's own wait has always given them. Exchanges that end
+    // as soon as their reply is in (fast replies) must not make them a flood.
+    static constexpr int kStatePollMs = 50;
 
 private:
     // What one run keeps, all set afresh at its start.
@@ -78,6 +83,8 @@ private:
     void ReportMeasuredParameters();
     void StabiliseChannels();
     int WaitForStableTemperature(int n);
+    // Reads the channel states no sooner than kStatePollMs after the last read.
+    void PollChannelStates(std::int64_t& lastPollMs);
     void MeasureSingleChannels();
     void MeasureSingleChannel(int n);
     void MeasureAllChannels();

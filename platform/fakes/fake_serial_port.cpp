@@ -44,6 +44,7 @@ bool FakeSerialPort::Open(const std::string& device) {
     }
     open_ = true;
     hangUp_ = false;
+    hangUpAtMs_ = -1;
     hungUpSeen_ = false;
     device_ = device;
     restored_ = false;
@@ -76,10 +77,15 @@ void FakeSerialPort::Deliver() {
     pending_.erase(pending_.begin(), it);
 }
 
+bool FakeSerialPort::LineHungUp() {
+    if (hangUpAtMs_ >= 0 && clock_.ElapsedMs() >= hangUpAtMs_) hangUp_ = true;
+    return hangUp_;
+}
+
 bool FakeSerialPort::BytesWaiting(std::size_t& count, std::uint32_t& errorFlags) {
     errorFlags = 0;
     count = 0;
-    if (hangUp_) {
+    if (LineHungUp()) {
         lastError_ = "Input/output error";
         hungUpSeen_ = true;
         return false;
@@ -102,9 +108,24 @@ std::string FakeSerialPort::Read(std::size_t n) {
     return out;
 }
 
+bool FakeSerialPort::WaitForBytes(int timeoutMs) {
+    waits_.push_back(timeoutMs);
+    if (!open_ || LineHungUp() || !failStatus.empty()) return true;
+    Deliver();
+    if (!waiting_.empty()) return true;
+    const std::int64_t now = clock_.ElapsedMs();
+    const std::int64_t limit = now + std::max(0, timeoutMs);
+    std::int64_t wake = limit;
+    if (!pending_.empty()) wake = std::min(wake, pending_.front().atMs);
+    if (hangUpAtMs_ >= 0) wake = std::min(wake, std::max(now, hangUpAtMs_));
+    clock_.Advance(wake - now);
+    Deliver();
+    return !waiting_.empty() || LineHungUp();
+}
+
 bool FakeSerialPort::Write(const std::string& bytes, int timeoutMs) {
     calls_.push_back("Write timeout " + std::to_string(timeoutMs));
-    if (hangUp_) {
+    if (LineHungUp()) {
         lastError_ = "Input/output error";
         hungUpSeen_ = true;
         return false;

@@ -1,7 +1,8 @@
 // A scripted serial port for tests, on a virtual clock. Incoming bytes become
 // "waiting" once the clock has reached their arrival time; everything written is
 // recorded. A responder can answer each written line after a delay, the way an
-// instrument would.
+// instrument would. Waiting for bytes moves the clock on to the next arrival (or
+// the end of the wait), as time would pass for a real port.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,7 @@ public:
     // Given a written line without its CR LF.
     using Responder = std::function<Reply(const std::string& line)>;
 
-    explicit FakeSerialPort(const VirtualClock& clock) : clock_(clock) {}
+    explicit FakeSerialPort(VirtualClock& clock) : clock_(clock) {}
 
     // --- script ---
     // Bytes that arrive at the given time (ms since the clock was made).
@@ -60,6 +61,10 @@ public:
     // The line hangs up: status reads and writes fail with an I/O error and the
     // port reports the hang-up, until the next Open.
     void HangUp() { hangUp_ = true; }
+    // The line hangs up when the clock reaches atMs.
+    void HangUp(std::int64_t atMs) { hangUpAtMs_ = atMs; }
+    // Every WaitForBytes in the order it was asked for: its time limit [ms].
+    const std::vector<int>& Waits() const { return waits_; }
 
     // --- SerialPort ---
     bool Open(const std::string& device) override;
@@ -70,6 +75,7 @@ public:
     Settings ProtocolSettings() const override { return {0x57, 0x60}; }
     bool BytesWaiting(std::size_t& count, std::uint32_t& errorFlags) override;
     std::string Read(std::size_t n) override;
+    bool WaitForBytes(int timeoutMs) override;
     bool Write(const std::string& bytes, int timeoutMs) override;
     void DropDtr() override { calls_.push_back("DropDtr"); }
     void DropRts() override { calls_.push_back("DropRts"); }
@@ -82,6 +88,7 @@ public:
 
 private:
     void Deliver();
+    bool LineHungUp();
     void OnLineWritten(const std::string& line);
 
     struct Pending {
@@ -93,9 +100,10 @@ private:
         Reply reply;
     };
 
-    const VirtualClock& clock_;
+    VirtualClock& clock_;
     bool open_ = false;
     bool hangUp_ = false;      // the line is hung up
+    std::int64_t hangUpAtMs_ = -1;  // when it hangs up by itself; -1: never
     bool hungUpSeen_ = false;  // an operation has found it so
     std::string device_;
     std::vector<Pending> pending_;
@@ -106,6 +114,7 @@ private:
     std::vector<std::string> mismatches_;
     Responder responder_;
     std::vector<std::string> calls_;
+    std::vector<int> waits_;
     Settings current_ = kOriginalSettings;
     bool restored_ = false;
     std::string lastError_;

@@ -214,7 +214,7 @@ TEST_P(CliClosedPipeTest, EndsTheCommandQuietly) {
     child->CloseOutput();
     const CliResult r = child->Finish(std::chrono::seconds(20));
     EXPECT_EQ(r.exitCode, 5);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(WithoutPaceNotice(r.err), "");
     ExpectHandedBack(emu);
 }
 

@@ -292,7 +292,7 @@ TEST_F(CliRecordTest, PausesWhileTheInstrumentRefusesAndGoesOnWhenItAnswersAgain
         ExpectRecordLine(lines[i], 1);
         EXPECT_THAT(lines[i], ::testing::EndsWith(i < linesAtPause ? ";25;" : ";30;")) << "line " << i;
     }
-    const auto complaints = Lines(r.err);
+    const auto complaints = Lines(WithoutPaceNotice(r.err));
     ASSERT_EQ(complaints.size(), 2u) << r.err;
     EXPECT_THAT(complaints[0], ::testing::MatchesRegex("Recording paused: the instrument refused (UM1[1567]|UT) \\(it is "
                                                        "not under remote control\\); lines go on when it answers again"));
@@ -310,7 +310,7 @@ TEST_F(CliRecordTest, ARefusalLongerThanTheTimeoutEndsItWithTheRefusalsStatus) {
 
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_THAT(r.err, HasSubstr("No line for 1 s: the instrument refused "));
-    EXPECT_EQ(Count(r.err, '\n'), 2u) << "the pause once, then the end: " << r.err;
+    EXPECT_EQ(Count(WithoutPaceNotice(r.err), '\n'), 2u) << "the pause once, then the end: " << r.err;
     for (const std::string& line : Lines(r.out)) EXPECT_THAT(line, ::testing::EndsWith(";25;"));
 }
 

@@ -6,8 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "cli/instrument_report.h"
-#include "cli/text_output.h"
+#include "connection/instrument_report.h"
+#include "connection/text_output.h"
 #include "platform/fakes/fake_serial_port.h"
 #include "platform/fakes/recording_host.h"
 #include "platform/fakes/virtual_clock.h"

@@ -3,7 +3,7 @@
 // one told once.
 #include <gmock/gmock.h>
 
-#include "cli/message_host.h"
+#include "connection/message_host.h"
 
 namespace qv::cli {
 namespace {

@@ -102,10 +102,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"record --interval 0", "above 0"}, BadLine{"send", "one command"},
                       BadLine{"send UC? UT", "one command"}));
 
+TEST(OptionsTest, FastRepliesIsTakenByEveryCommandAndOffWithoutIt) {
+    for (const char* line : {"status --fast-replies", "--fast-replies record --interval 1", "selftest --report r --fast-replies",
+                             "send UC? --fast-replies", "identify --fast-replies"}) {
+        const ParseResult parsed = ParseCommandLine(Words(line));
+        ASSERT_EQ(parsed.error, "") << line;
+        EXPECT_TRUE(parsed.options.fastReplies) << line;
+    }
+    EXPECT_FALSE(ParseCommandLine(Words("status")).options.fastReplies);
+    EXPECT_THAT(ParseCommandLine(Words("status --fast-replies=1")).error, HasSubstr("takes no value"));
+}
+
 TEST(OptionsTest, HelpNamesEveryCommandAndExitStatus) {
     const std::string help = HelpText();
     for (const char* word : {"ports", "identify", "status", "remote", "local", "sld", "attenuation", "switch",
-                             "selftest", "record", "send", "--port", "--config", "--timeout"})
+                             "selftest", "record", "send", "--port", "--config", "--timeout", "--fast-replies"})
         EXPECT_THAT(help, HasSubstr(word));
     for (const char* status : {"\n  0    done", "\n  1    the instrument refused", "\n  2    usage",
                                "\n  3    port or connection error", "\n  4    no answer"})

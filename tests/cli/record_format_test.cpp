@@ -1,7 +1,7 @@
 // The CSV form of the record line and its header.
 #include <gmock/gmock.h>
 
-#include "cli/record_format.h"
+#include "connection/record_format.h"
 #include "platform/fakes/fake_serial_port.h"
 #include "platform/fakes/recording_host.h"
 #include "platform/fakes/virtual_clock.h"

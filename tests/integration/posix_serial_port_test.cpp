@@ -115,6 +115,36 @@ TEST_F(PtyPair, WritesExactBytesAndCountsWaitingOnes) {
     EXPECT_EQ(port.Read(0), "");
 }
 
+// The wait of fast replies: it sleeps in poll until bytes come, takes none of
+// them, and wakes for a line that hangs up, so the status read can tell it.
+TEST_F(PtyPair, WaitingForBytesWakesForBytesAndForAHangUpAndTakesNothing) {
+    PosixSerialPort port;
+    ASSERT_TRUE(port.Open(slavePath));
+    ASSERT_TRUE(port.ApplySettings(port.ProtocolSettings()));
+    EXPECT_FALSE(port.WaitForBytes(20)) << "nothing came";
+
+    ASSERT_EQ(::write(master, "UC1\r\n", 5), 5);
+    EXPECT_TRUE(port.WaitForBytes(10000));
+    std::size_t waiting = 0;
+    std::uint32_t flags = 0;
+    for (int i = 0; i < 200 && waiting < 5; ++i) {  // a pty may hand the bytes over in parts
+        ASSERT_TRUE(port.BytesWaiting(waiting, flags));
+        if (waiting < 5) {
+            EXPECT_TRUE(port.WaitForBytes(10000));
+        }
+    }
+    EXPECT_EQ(port.Read(waiting), "UC1\r\n") << "every byte is still there";
+    EXPECT_FALSE(port.WaitForBytes(0)) << "all read";
+
+    ::close(master);
+    master = -1;
+    EXPECT_TRUE(port.WaitForBytes(10000)) << "the hang-up wakes the wait";
+    EXPECT_FALSE(port.BytesWaiting(waiting, flags));
+    EXPECT_TRUE(port.HungUp());
+    port.Close();
+    EXPECT_TRUE(port.WaitForBytes(10000)) << "a port not open has something to tell at once";
+}
+
 TEST_F(PtyPair, SecondOpenOfTheSamePortIsRefusedWithTheSystemText) {
     PosixSerialPort first, second;
     ASSERT_TRUE(first.Open(slavePath));
@@ -177,6 +207,7 @@ public:
         return port_.BytesWaiting(count, errorFlags);
     }
     std::string Read(std::size_t n) override { return port_.Read(n); }
+    bool WaitForBytes(int timeoutMs) override { return port_.WaitForBytes(timeoutMs); }
     bool Write(const std::string& bytes, int timeoutMs) override { return Record("Write", port_.Write(bytes, timeoutMs)); }
     void DropDtr() override {
         calls.push_back("DropDtr");

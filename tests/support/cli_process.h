@@ -183,6 +183,21 @@ private:
     CliResult result_;
 };
 
+// Standard error without record's notice of an interval its steps cannot keep
+// ("a line every 0.9 s: ..."), for tests of other complaints that record at an
+// interval shorter than a step of their instrument.
+inline std::string WithoutPaceNotice(const std::string& err) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        std::size_t end = err.find('\n', start);
+        end = end == std::string::npos ? err.size() : end + 1;
+        if (err.compare(start, 13, "a line every ") != 0) out += err.substr(start, end - start);
+        start = end;
+    }
+    return out;
+}
+
 class CliProgram {
 public:
     CliProgram() : program_(dir_.path / "quorvantidel-cli") {

@@ -3,8 +3,11 @@
 // toggles, who may do what, and how the state shows in later replies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "emulator/answer_time.h"
 #include "emulator/control_commands.h"
 #include "emulator/instrument.h"
 #include "emulator/line_faults.h"
@@ -283,6 +286,21 @@ TEST(LineFaults, ShapeDelaySplitGarbageAndSilence) {
     EXPECT_EQ(ShapeReply("UC1\r\n", f, 100, 500).front().dueMs, 500) << "replies stay in order";
     f.silent = true;
     EXPECT_TRUE(ShapeReply("UC1\r\n", f, 100, 0).empty());
+}
+
+// The instrument's answer time: a fixed part and a spread drawn for each reply,
+// the same series in every run.
+TEST(AnswerTime, FixedTimePlusASpreadDrawnForEachReply) {
+    EXPECT_EQ(AnswerTime().Next(), 0) << "at once by default";
+    AnswerTime fixed(5, 0);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(fixed.Next(), 5);
+
+    AnswerTime spread(5, 3), again(5, 3);
+    std::vector<int> drawn;
+    for (int i = 0; i < 200; ++i) drawn.push_back(spread.Next());
+    EXPECT_EQ(*std::min_element(drawn.begin(), drawn.end()), 5);
+    EXPECT_EQ(*std::max_element(drawn.begin(), drawn.end()), 8);
+    for (const int ms : drawn) EXPECT_EQ(again.Next(), ms);
 }
 
 // Unasked lines at a steady pace: a loop that was held up goes on at that pace

@@ -104,6 +104,33 @@ TEST_F(ComPortTest, PortWritesExactBytesAndReadsWhatIsWaiting) {
     EXPECT_EQ(port.Handle(), -1);
 }
 
+// The wait of fast replies: a one-byte read under time-outs of its own, whose
+// byte is held and handed out first, so the reply comes whole and the port's
+// time-outs are its own again afterwards.
+TEST_F(ComPortTest, WaitingForBytesLosesNoByteAndLeavesTheTimeOutsAsTheyWere) {
+    Win32SerialPort port;
+    ASSERT_TRUE(port.Open(DevicePathForPortName(portName))) << port.LastErrorText();
+    ASSERT_TRUE(port.ApplySettings(port.ProtocolSettings())) << port.LastErrorText();
+    EXPECT_FALSE(port.WaitForBytes(20)) << "nothing asked, nothing came";
+
+    ASSERT_TRUE(port.Write("I\r\n", 2000)) << port.LastErrorText();
+    std::string reply;
+    for (int i = 0; i < 100 && reply.find('\n') == std::string::npos; ++i) {
+        if (!port.WaitForBytes(3000)) continue;
+        std::size_t waiting = 0;
+        std::uint32_t flags = 0;
+        ASSERT_TRUE(port.BytesWaiting(waiting, flags)) << port.LastErrorText();
+        ASSERT_GT(waiting, 0u) << "the byte that ended the wait is counted";
+        reply += port.Read(waiting);
+    }
+    EXPECT_EQ(reply, "I:QVM-Q:12:123456\r\n");
+    SerialPort::Settings now;
+    ASSERT_TRUE(port.ReadSettings(now));
+    EXPECT_EQ(Decoded(now).timeouts.ReadIntervalTimeout, 500u);
+    EXPECT_EQ(Decoded(now).timeouts.ReadTotalTimeoutConstant, 500u);
+    EXPECT_TRUE(port.Close());
+}
+
 TEST_F(ComPortTest, PortAppliesTheInstrumentSettingsAndPutsBackTheOnesItFound) {
     Win32SerialPort port;
     ASSERT_TRUE(port.Open(DevicePathForPortName(portName))) << port.LastErrorText();
@@ -163,6 +190,24 @@ protected:
     RecordingHost host;
     TSLDriver driver;
 };
+
+TEST_F(ComDriverTest, WithFastRepliesTheDriverIdentifiesAndQueriesAlike) {
+    driver.FastReplies = true;
+    driver.Open(portName);
+    ASSERT_TRUE(driver.DeviceValid) << (host.messages.empty() ? "" : host.messages.front());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(driver.ChannelCount, 4);
+    driver.Request(cmd::ModeQuery());
+    EXPECT_TRUE(driver.RemoteMode);
+    for (int i = 0; i < 5; ++i) {
+        driver.Request(cmd::TemperatureAndPower());
+        EXPECT_EQ(driver.Temperature, 25);
+        driver.Request(cmd::MonitorParameter(4, 5));
+        EXPECT_GT(driver.Channel(4).MonitorTable[5].Value, 0);
+    }
+    EXPECT_TRUE(driver.DeviceValid);
+    driver.Release();  // the instrument stays under remote control for the tests after this one
+}
 
 TEST_F(ComDriverTest, DriverIdentifiesQueriesAndControlsTheInstrumentThenHandsItBack) {
     driver.Open(portName);

@@ -1,0 +1,30 @@
+#include "pace_notice.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <sstream>
+
+#include "platform/formatting.h"
+
+namespace qv::cli {
+
+PaceNotice::PaceNotice(double intervalSeconds, bool fastReplies)
+    : intervalSeconds_(intervalSeconds), fastReplies_(fastReplies) {}
+
+std::string PaceNotice::StepStarted(std::int64_t monotonicMs) {
+    pace_.StepStarted(monotonicMs);
+    if (told_) return std::string();
+    const double intervalMs = std::min(std::round(intervalSeconds_ * 1000), static_cast<double>(INT_MAX));
+    const std::string achieved = pace_.Text(static_cast<int>(intervalMs), Locale{});
+    if (achieved.empty()) return std::string();
+    told_ = true;
+    std::ostringstream text;
+    text << "a line " << achieved << ": the instrument's " << (fastReplies_ ? "answers" : "waits")
+         << " take longer than the " << intervalSeconds_ << " s interval";
+    if (!fastReplies_) text << "; --fast-replies shortens them";
+    text << "\n";
+    return text.str();
+}
+
+}  // namespace qv::cli
