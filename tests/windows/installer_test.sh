@@ -31,35 +31,8 @@ prefix="$work/wineprefix"
 rm -rf "$work"
 mkdir -p "$work"
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/gui_checks.sh"
 
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      fail "$what (waited ${seconds} s)"
-      return 1
-    fi
-    sleep 0.5
-  done
-}
-
-emulator_state() {
-  "$emulator" --link "$link" state | sed -n "s/^$1 //p"
-}
-identified() { "$emulator" --link "$link" received | sed -n 's/^[0-9.]* //p' | grep -qx 'I'; }
-program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
-
-cleanup() {
-  if [ -n "${program_pid:-}" ]; then kill "$program_pid" 2>/dev/null || true; fi
-  bash "$wine_run" "$prefix" --stop
-}
 trap cleanup EXIT
 
 bash "$wine_run" "$prefix" --ports "COM7=$link"
@@ -96,8 +69,6 @@ before=$(cd "$program_files" && find . -type f | sort)
 bash "$wine_run" "$prefix" "$program_files/quorvantidel.exe" >"$work/program.out" 2>&1 &
 program_pid=$!
 wait_for 90 "the installed program did not identify the instrument on the COM port saved in %APPDATA%" identified || true
-window=""
-find_window() { window=$(xdotool search --onlyvisible --name '^Quorvantidel' 2>/dev/null | head -1); [ -n "$window" ]; }
 if wait_for 60 "the installed program's window did not appear" find_window; then
   sleep 1
   xdotool key --window "$window" alt+F4

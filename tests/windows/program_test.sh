@@ -36,36 +36,8 @@ cp -r "$program_dir/quorvantidel.exe" "$program_dir"/*.dll "$program_dir/platfor
 # The port saved as the settings dialog saves it; no power-on delay to wait for.
 printf '[COMPORT]\r\nNAME=COM7\r\n[SETTINGS]\r\nPOWERONDELAY=0\r\n' >"$work/copy/quorvantidel.ini"
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/gui_checks.sh"
 
-emulator_state() {
-  "$emulator" --link "$link" state | sed -n "s/^$1 //p"
-}
-
-# The lines the emulator received, in order, without their times.
-emulator_received() {
-  "$emulator" --link "$link" received | sed -n 's/^[0-9.]* //p' | grep -v '^OK$' || true
-}
-
-# Waits up to SECONDS for a command to succeed.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      fail "$what (waited ${seconds} s)"
-      return 1
-    fi
-    sleep 0.3
-  done
-}
-
-identified() { emulator_received | grep -qx 'I'; }
 remote_mode() { [ "$(emulator_state mode)" = remote ]; }
 local_mode() { [ "$(emulator_state mode)" = local ]; }
 sld1_on() {
@@ -74,13 +46,7 @@ sld1_on() {
   # Bit 5 of the channel state byte: the output is on.
   (( 16#${state:-0} & 0x20 ))
 }
-program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 
-# However the test ends, the program, the prefix's wineserver and its desktop go.
-cleanup() {
-  if [ -n "${program_pid:-}" ]; then kill "$program_pid" 2>/dev/null || true; fi
-  bash "$wine_run" "$prefix" --stop
-}
 trap cleanup EXIT
 
 bash "$wine_run" "$prefix" --ports "COM7=$link"
@@ -88,8 +54,6 @@ bash "$wine_run" "$prefix" "$work/copy/quorvantidel.exe" >"$work/program.out" 2>
 program_pid=$!
 
 wait_for 90 "the program did not identify the instrument on the saved COM7" identified || exit 1
-window=""
-find_window() { window=$(xdotool search --onlyvisible --name '^Quorvantidel' 2>/dev/null | head -1); [ -n "$window" ]; }
 wait_for 60 "the main window did not appear" find_window || exit 1
 # Clicks go to a control's place in the window's client area, wherever the
 # window and the frame wine draws around it lie on the screen.
