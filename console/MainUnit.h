@@ -273,7 +273,7 @@ private:
     std::string PortNameAtStart();  // this run's port, or the saved one
     void AbandonStartup();
     void ConnectHandlers();
-    void CreatePlotControls();  // the plot button, its shortcut, the achieved interval
+    void CreatePlotControls();  // the plot button and its shortcut
     void SelectPort();          // "Connection" once the link is free
     // Waiting presses: run once the link is free, at the next turn of the event
     // loop (never inside the step or tick that has just let go of the link).

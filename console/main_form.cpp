@@ -150,6 +150,9 @@ void TMainForm::CreateControls() {
     Edit1 = Make<QLineEdit>(Panel3, "Edit1", QRect(304, 220, 57, 21), QStringLiteral("1"));
     RecordingPausedLabel = MakeLabel(Panel3, "RecordingPausedLabel", QRect(368, 222, 263, 17), QString());
     RecordingPausedLabel->hide();
+    // The recording's achieved interval, where the pause notice stands while it is shown.
+    AchievedIntervalLabel = Make<QLabel>(Panel3, "AchievedIntervalLabel", QRect(368, 222, 160, 17), QString());
+    AchievedIntervalLabel->hide();
 
     Panel2 = MakePanel(ServicePanel, "Panel2", QRect(639, 0, 135, 261));
     BitBtn1 = MakeButton(Panel2, "BitBtn1", QRect(23, 16, 89, 25), QStringLiteral("Serial"));

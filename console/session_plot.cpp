@@ -27,9 +27,6 @@ void TMainForm::CreatePlotControls() {
     auto open = [this, &dialogs] { Guarded(dialogs, [this] { PlotButtonClick(); }); };
     connect(PlotButton, &QPushButton::clicked, this, open);
     connect(shortcut, &QShortcut::activated, this, open);
-
-    AchievedIntervalLabel = Make<QLabel>(Panel3, "AchievedIntervalLabel", QRect(368, 222, 160, 17), QString());
-    AchievedIntervalLabel->hide();
 }
 
 void TMainForm::PlotButtonClick() {
