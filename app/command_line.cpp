@@ -66,9 +66,4 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return result;
 }
 
-QString VersionText() {
-    return QStringLiteral("%1 %2 (revision %3)")
-        .arg(kProgramName, QString::fromLatin1(BuildVersion()), QString::fromLatin1(BuildRevision()));
-}
-
 }  // namespace qv

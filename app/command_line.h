@@ -18,7 +18,4 @@ struct CommandLine {
 // Reads the arguments, the program file first. Needs no application object.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
-// "quorvantidel 0.1 (revision 1a2b3c4)"
-QString VersionText();
-
 }  // namespace qv

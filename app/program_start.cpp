@@ -36,7 +36,7 @@ std::optional<int> PrepareRun(int argc, char* argv[], RunRequest& run) {
             Print(stdout, commandLine.text + FilesText(SystemFileLocations()));
             return 0;
         case CommandLine::Action::Version:
-            Print(stdout, VersionText());
+            Print(stdout, QString::fromStdString(VersionText("quorvantidel")));
             return 0;
         case CommandLine::Action::Error:
             Print(stderr, QStringLiteral("quorvantidel: %1\nTry 'quorvantidel --help'.").arg(commandLine.text));

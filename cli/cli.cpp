@@ -6,6 +6,7 @@
 #include "connection/configuration.h"
 #include "connection/failure.h"
 #include "connection/report_files.h"
+#include "platform/build_info.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/system_serial_port.h"
@@ -66,11 +67,12 @@ int Run(const Options& options, const ProgramEnvironment& environment) {
         return kDone;
     }
     if (options.command == Command::Version) {
-        Print(std::string(kProgram) + " " + QV_VERSION + "\n");
+        Print(VersionText(kProgram));
         return kDone;
     }
     if (options.command == Command::Ports) {
-        Print(PortsText(environment.ports.ListPorts()));
+        const std::vector<PortEntry> ports = environment.ports.ListPorts();
+        Print(options.json ? PortsJson(ports) : PortsText(ports));
         return kDone;
     }
     if (options.command == Command::SelfTest && !options.yes && ::isatty(STDIN_FILENO) != 1)

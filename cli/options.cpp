@@ -16,7 +16,7 @@ struct CommandInfo {
 
 const std::map<std::string, CommandInfo>& Commands() {
     static const std::map<std::string, CommandInfo> commands{
-        {"ports", {Command::Ports, {}}},
+        {"ports", {Command::Ports, {"--json"}}},
         {"identify", {Command::Identify, {"--json"}}},
         {"status", {Command::Status, {"--json", "--watch"}}},
         {"remote", {Command::Remote, {}}},
@@ -218,7 +218,7 @@ std::string HelpText() {
 Controls a Quorvantidel light source from scripts and unattended runs.
 
 Commands:
-  ports                      the serial ports present, with descriptions and USB identities
+  ports [--json]             the serial ports present, with descriptions and USB identities
   identify [--json]          model, SLD count, firmware and serial number
   status [--json] [--watch SECONDS]
                              control mode, interlock, each SLD's state, output power,

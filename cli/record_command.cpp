@@ -73,7 +73,7 @@ int RunRecord(CommandContext& c) {
     int lost = 0;
     while (const auto line = recording.Next()) {
         try {
-            sink.Write(c.options.csv ? CsvLine(line->line, IsoDateTime(line->time)) : line->line);
+            sink.Write(c.options.csv ? CsvLine(line->line, IsoDateTime(line->time, line->utcOffsetMinutes)) : line->line);
         } catch (const EInOutError& e) {
             Complain(std::string(e.what()) + "\n");
             ++lost;

@@ -27,6 +27,7 @@ public:
     }
     TDateTime Now() const override { return clock_.Now(); }
     std::int64_t MonotonicMs() const override { return clock_.MonotonicMs(); }
+    ClockReading Read() const override { return clock_.Read(); }
 
 private:
     SystemClock clock_;

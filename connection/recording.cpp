@@ -52,7 +52,7 @@ std::optional<RecordedLine> Recording::Next() {
                 StepUnanswered(reading);
         }
         if (!reading.line) continue;
-        RecordedLine line{now, *reading.line, {}, OutputPowerShown(driver), driver.Temperature};
+        RecordedLine line{now, start.utcOffsetMinutes, *reading.line, {}, OutputPowerShown(driver), driver.Temperature};
         for (int n = 1; n <= std::clamp(driver.ChannelCount, 0, 4); ++n) line.slds.push_back(MonitorValuesOf(driver, n));
         return line;
     }

@@ -30,7 +30,8 @@ struct RecordingSettings {
 };
 
 struct RecordedLine {
-    TDateTime time = 0;
+    TDateTime time = 0;          // local time
+    int utcOffsetMinutes = 0;    // of `time` from UTC, read with it
     std::string line;  // the record file's line: every field followed by ";"
     std::vector<MonitorValues> slds;  // SLD 1 to the instrument's count
     double outputPowerMw = 0;

@@ -35,7 +35,7 @@ StatusSnapshot ReadStatus(Session& session, const std::string& mode) {
     session.Request(cmd::ChannelStates());
     session.Request(cmd::TemperatureAndPower());
     if (session.Driver().OpticalUnit.Attenuator) session.Request(cmd::AttenuationQuery());
-    return SnapshotOf(session.Driver(), mode, IsoDateTime(session.Time().Now()));
+    return SnapshotOf(session.Driver(), mode, IsoDateTime(session.Time().Read()));
 }
 
 MonitorValues MonitorValuesOf(const TSLDriver& driver, int sld) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/cp1251.h"
+#include "platform/formatting.h"
 
 namespace qv {
 
@@ -58,12 +59,8 @@ std::string JsonString(const std::string& utf8) {
     return out + "\"";
 }
 
-std::string IsoDateTime(TDateTime t) {
-    const DateTimeParts p = DecodeDateTime(t);
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second);
-    return text;
+std::string IsoDateTime(TDateTime local, int utcOffsetMinutes) {
+    return FormatIsoDateTime(local, utcOffsetMinutes, false);
 }
 
 }  // namespace qv

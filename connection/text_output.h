@@ -1,11 +1,11 @@
 // Texts for the terminal and for scripts: the instrument's byte strings (code
 // page 1251) as UTF-8, escaped for a terminal, JSON strings, and the local time
-// as ISO 8601.
+// with its offset from UTC as ISO 8601.
 #pragma once
 
 #include <string>
 
-#include "platform/datetime.h"
+#include "platform/clock.h"
 
 namespace qv {
 
@@ -24,8 +24,12 @@ inline std::string TerminalTextFromCp1251(const std::string& bytes) { return Ter
 // A JSON string literal with its quotes. The text is UTF-8.
 std::string JsonString(const std::string& utf8);
 
-// "2026-12-15T10:01:00": the local date and time to the second, always with the
-// time, for lines that scripts read.
-std::string IsoDateTime(TDateTime t);
+// "2026-12-15T10:01:00+01:00": the local date and time to the second with its
+// offset from UTC (ISO 8601), for lines that scripts read: a time of the hour a
+// daylight-saving change repeats is told apart by its offset.
+std::string IsoDateTime(TDateTime local, int utcOffsetMinutes);
+inline std::string IsoDateTime(const ClockReading& reading) {
+    return IsoDateTime(reading.wall, reading.utcOffsetMinutes);
+}
 
 }  // namespace qv

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::printf("quorvantidel-emulator %s (revision %s)\n", qv::BuildVersion(), qv::BuildRevision());
+        std::fputs(qv::VersionText("quorvantidel-emulator").c_str(), stdout);
         return 0;
     }
     if (!options.commandToSend.empty()) return SendOneCommand(options);

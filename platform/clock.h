@@ -12,11 +12,20 @@
 
 namespace qv {
 
-// One moment as both clocks tell it.
+// One moment as both clocks tell it, with the offset of the wall clock's local
+// time from UTC at that moment: minutes east of Greenwich, +60 for 10:00 local
+// at 09:00 UTC. The offset tells apart the two 02:30 of a daylight-saving change.
 struct ClockReading {
     TDateTime wall = 0;
     std::int64_t monotonicMs = 0;
+    int utcOffsetMinutes = 0;
 };
+
+// The offset from UTC of a local time in the system's time zone, by its rules
+// for that date. A local time that comes twice (the hour a daylight-saving
+// change sets the clock back) gets one of its two offsets, as the system
+// chooses; a reading of the clock knows which it was.
+int UtcOffsetMinutesAt(TDateTime local);
 
 class Clock {
 public:
@@ -28,7 +37,11 @@ public:
     // Milliseconds from an arbitrary start on a clock that is never set: for intervals and deadlines.
     virtual std::int64_t MonotonicMs() const = 0;
 
-    ClockReading Read() const { return {Now(), MonotonicMs()}; }
+    // Now, the monotonic reading and the offset of Now from UTC, together.
+    virtual ClockReading Read() const {
+        const TDateTime wall = Now();
+        return {wall, MonotonicMs(), UtcOffsetMinutesAt(wall)};
+    }
 };
 
 class SystemClock final : public Clock {
@@ -36,6 +49,8 @@ public:
     void Sleep(int ms) override;
     TDateTime Now() const override;
     std::int64_t MonotonicMs() const override;
+    // The wall clock and its offset from one reading of the system's time.
+    ClockReading Read() const override;
 };
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "errors.h"
 
@@ -139,6 +140,19 @@ std::size_t RunLength(const std::string& p, std::size_t i) {
 }
 
 }  // namespace
+
+std::string FormatIsoDateTime(TDateTime local, int utcOffsetMinutes, bool withMilliseconds) {
+    const DateTimeParts p = DecodeDateTime(local);
+    const int offset = std::abs(utcOffsetMinutes);
+    char text[64];
+    if (withMilliseconds)
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", p.year, p.month, p.day, p.hour,
+                      p.minute, p.second, p.millisecond, utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+    else
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", p.year, p.month, p.day, p.hour,
+                      p.minute, p.second, utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+    return text;
+}
 
 std::string FormatDateTimePattern(const std::string& pattern, TDateTime t) {
     static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};

@@ -26,6 +26,9 @@ std::string FormatInt(long long value);
 std::string DateTimeToStr(TDateTime t, const Locale& locale);
 // A date or time pattern applied to t.
 std::string FormatDateTimePattern(const std::string& pattern, TDateTime t);
+// ISO 8601 with the offset from UTC: "2026-12-16T04:19:51+01:00", or with the
+// milliseconds "2026-12-16T04:19:51.250+01:00"; UTC itself is "+00:00".
+std::string FormatIsoDateTime(TDateTime local, int utcOffsetMinutes, bool withMilliseconds);
 
 // Reads a decimal integer the way the runtime's StrToInt does ("$" or "0x" for hex,
 // surrounding blanks not allowed). False when the text is no number.

@@ -16,7 +16,6 @@ namespace qv {
 
 namespace {
 constexpr int kSignificantDigits = 7;
-constexpr const char* kTimePattern = "yyyy-MM-dd HH:mm:ss.zzz";
 }  // namespace
 
 std::string CsvNumber(double value) {
@@ -55,7 +54,9 @@ void WriteCsv(std::ostream& out, const PlotData& data, const std::vector<SeriesK
         }
     }
     for (const auto& [t, rowsAtT] : rows) {
-        const std::string time = FormatDateTimePattern(kTimePattern, MillisecondsToDateTime(data.Timeline().WallAt(t)));
+        const PlotTimeline& timeline = data.Timeline();
+        const std::string time =
+            FormatIsoDateTime(MillisecondsToDateTime(timeline.WallAt(t)), timeline.UtcOffsetAt(t), true);
         for (const Row& cells : rowsAtT) {
             out << time;
             for (const auto& cell : cells) {

@@ -12,9 +12,9 @@ namespace qv {
 
 // A header row, "time" and one column per series that has points (its name and
 // units, "Output power [mW]"), then the rows from `from` to `to` in the order the
-// values were read, each with the wall clock's time as local
-// "yyyy-MM-dd HH:mm:ss.zzz" and an empty cell where a series has no value at that
-// time. Points of a recording step share their time and so their row; a series
+// values were read, each with the wall clock's time in ISO 8601 with its offset
+// from UTC ("2026-12-16T04:19:51.250+01:00") and an empty cell where a series has
+// no value at that time. Points of a recording step share their time and so their row; a series
 // with two values at one time takes a row for each. Gaps write nothing.
 void WriteCsv(std::ostream& out, const PlotData& data, const std::vector<SeriesKey>& keys, PlotMillis from,
               PlotMillis to);

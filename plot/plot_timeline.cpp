@@ -12,16 +12,24 @@ PlotMillis PlotTimeline::PlotTimeOf(const ClockReading& reading) const {
 PlotMillis PlotTimeline::Place(const ClockReading& reading) {
     const PlotMillis wall = DateTimeToMilliseconds(reading.wall);
     if (!anchor_) {
-        anchor_ = Anchor{wall, reading.monotonicMs};
+        anchor_ = Anchor{wall, reading.monotonicMs, reading.utcOffsetMinutes};
         return wall;
     }
     const PlotMillis t = PlotTimeOf(reading);
     const PlotMillis moved = (wall - t) - wallMinusPlot_;
-    if (moved >= kStepToleranceMs || moved <= -kStepToleranceMs) {
+    const bool offsetChanged = reading.utcOffsetMinutes != UtcOffsetAt(t);
+    if (moved >= kStepToleranceMs || moved <= -kStepToleranceMs || offsetChanged) {
         wallMinusPlot_ = wall - t;
-        steps_.push_back(ClockStep{t, moved, wall});
+        steps_.push_back(ClockStep{t, moved, wall, reading.utcOffsetMinutes});
     }
     return t;
+}
+
+int PlotTimeline::UtcOffsetAt(PlotMillis t) const {
+    const auto after = std::upper_bound(steps_.begin(), steps_.end(), t,
+                                        [](PlotMillis u, const ClockStep& s) { return u < s.at; });
+    if (after == steps_.begin()) return anchor_ ? anchor_->utcOffsetMinutes : 0;
+    return (after - 1)->utcOffsetMinutes;
 }
 
 PlotMillis PlotTimeline::WallAt(PlotMillis t) const {

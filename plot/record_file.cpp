@@ -88,7 +88,9 @@ public:
             if (gap > 0 && !afterPause) step_ = gap;
         }
         last_ = ms;
-        return {{wall, monotonicMs_}, afterPause};
+        // The file keeps local times alone: each gets the offset the time zone
+        // gives that local time.
+        return {{wall, monotonicMs_, UtcOffsetMinutesAt(wall)}, afterPause};
     }
 
 private:

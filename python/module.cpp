@@ -84,7 +84,7 @@ py::dict RecordDict(const RecordedLine& line) {
     py::dict slds;
     for (std::size_t i = 0; i < line.slds.size(); ++i) slds[py::int_(i + 1)] = MonitorTuple(line.slds[i]);
     py::dict d;
-    d["time"] = IsoDateTime(line.time);
+    d["time"] = IsoDateTime(line.time, line.utcOffsetMinutes);
     d["slds"] = slds;
     d["output_power_mw"] = line.outputPowerMw;
     d["temperature_c"] = line.temperatureC;

@@ -69,7 +69,7 @@ class SldStatus(TypedDict):
 class Status(TypedDict):
     """The fields of `quorvantidel-cli status --json`."""
 
-    time: str  # local time, ISO 8601
+    time: str  # local time, ISO 8601 with its offset from UTC
     model: str
     serial_number: str
     firmware: str
@@ -84,7 +84,7 @@ class Status(TypedDict):
 
 
 class RecordLine(TypedDict):
-    time: str  # local time, ISO 8601
+    time: str  # local time, ISO 8601 with its offset from UTC
     slds: dict[int, Monitor]  # by SLD number, from 1
     output_power_mw: float
     temperature_c: int

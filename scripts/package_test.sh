@@ -69,6 +69,8 @@ for file in /usr/bin/quorvantidel /usr/bin/quorvantidel-emulator \
             "/usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
             "/usr/share/metainfo/$app_id.metainfo.xml" \
             /usr/share/man/man1/quorvantidel.1.gz /usr/share/man/man1/quorvantidel-emulator.1.gz \
+            /usr/bin/quorvantidel-cli /usr/share/man/man1/quorvantidel-cli.1.gz \
+            /usr/share/doc/quorvantidel/copyright /usr/share/doc/quorvantidel/changelog.gz \
             /usr/lib/python3/dist-packages/quorvantidel.pyi; do
   grep -q " \.$file\$" <<<"$contents" || fail "the package lacks $file"
 done
@@ -80,6 +82,11 @@ for dependency in libqt6widgets6 libqt6serialport6 libqt6svg6 libc6; do
   grep -q "$dependency" <<<"$depends" || fail "the package does not depend on $dependency"
 done
 
+echo "== lintian"
+# Every error and warning fails; the informational tags are shown too.
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$deb" 2>&1 | tee "$work/lintian.log" ||
+  fail "lintian found errors or warnings (above)"
+
 echo "== installing it"
 apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "apt-get install failed"; }
 installed=1
@@ -89,19 +96,35 @@ echo "== checking the installed files"
 /usr/bin/python3 -c "import quorvantidel" || fail "python3 cannot import quorvantidel"
 desktop-file-validate "/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
+# Software centres find a program by the metainfo's <provides>: every one in bin/.
+for program in $(sed -n 's|^.* \./usr/bin/\([^ ]*\)$|\1|p' <<<"$contents"); do
+  grep -q "<binary>$program</binary>" "/usr/share/metainfo/$app_id.metainfo.xml" ||
+    fail "the metainfo's <provides> does not list $program"
+done
 exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$app_id.desktop")
 command -v "${exec_line%% *}" >/dev/null || fail "the desktop entry starts '$exec_line', which is not on PATH"
-for page in quorvantidel quorvantidel-emulator; do
+package_version=$(dpkg-deb --field "$deb" Version)
+changelog_version=$(zcat /usr/share/doc/quorvantidel/changelog.gz | dpkg-parsechangelog -l - -S Version)
+[ "$changelog_version" = "$package_version" ] ||
+  fail "the changelog's last entry is $changelog_version, the package $package_version"
+for page in quorvantidel quorvantidel-cli quorvantidel-emulator; do
+  # .TH title section date source: the date and the version of this package.
+  th=$(zcat "/usr/share/man/man1/$page.1.gz" | grep -m1 '^\.TH')
+  [[ "$th" =~ ^\.TH\ [A-Z-]+\ 1\ [0-9]{4}-[0-9]{2}-[0-9]{2}\ \"quorvantidel\ ${package_version//./\\.}\"\  ]] ||
+    fail "man page $page: its .TH line names no date or not version $package_version: $th"
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
              "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man page $page: $warnings"
 done
 
 echo "== running the installed programs"
-version=$(quorvantidel --version)
-echo "$version"
-[[ "$version" =~ ^quorvantidel\ [0-9.]+\ \(revision\ [^\ ]+\)$ ]] || fail "unexpected --version: $version"
-quorvantidel-emulator --version
+for program in quorvantidel quorvantidel-cli quorvantidel-emulator; do
+  version=$("$program" --version)
+  echo "$version"
+  [[ "$(head -1 <<<"$version")" =~ ^$program\ ${package_version//./\\.}\ \(revision\ [^\ ]+\)$ ]] ||
+    fail "unexpected --version of $program: $version"
+  grep -q "^Licence GPL-3.0-or-later: " <<<"$version" || fail "$program --version names no licence"
+done
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM quorvantidel 2>"$work/no-display.err" || status=$?
 [ "$status" -eq 1 ] && grep -q "no display" "$work/no-display.err" || fail "without a display: exit $status, $(cat "$work/no-display.err")"

@@ -12,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# shellcheck source=screenshot_setup.sh
 source scripts/screenshot_setup.sh "${1:-}" quorvantidel quorvantidel-emulator
 
 # Under remote control, every SLD disabled at first (switch byte A0: remote

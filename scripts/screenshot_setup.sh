@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the screenshot scripts: sourced, not run. Builds the given targets in
 # the build folder ($1 of the script, default build/default), makes a scratch
 # folder $work removed on exit, and starts and stops the emulated instrument.

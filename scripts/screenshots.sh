@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# shellcheck source=screenshot_setup.sh
 source scripts/screenshot_setup.sh "${1:-}" quorvantidel quorvantidel-emulator
 
 # One view: a fresh instrument, and the program in a folder of its own with its

@@ -10,6 +10,10 @@ PACKAGES=(
   xvfb xauth imagemagick xdotool unrtf ccache
   libqt6svg6
   dpkg-dev desktop-file-utils appstream man-db
+  # The package check: lintian, with the hardening check it calls.
+  lintian
+  # The script check.
+  shellcheck
   # The Python module: its binding, the headers of Debian's python3, its tests.
   pybind11-dev python3-dev python3-pytest
   # Stand-ins with the widths of the windows' designed fonts (Tahoma, Courier New).

@@ -9,12 +9,41 @@
 namespace qv {
 
 namespace {
-constexpr char kHeader[] =
-    "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\\deftab2300"
+// The page's size and margins sit in the document's formatting, before the text.
+const std::string kHeader =
+    "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\\deftab" + std::to_string(kRtfTabTwips) +
     "{\\fonttbl{\\f0\\fnil\\fcharset204 Courier New;}}\r\n"
-    "\\viewkind4\\uc1\\pard\\f0\\fs16 ";
+    "\\paperw" + std::to_string(kRtfPageWidthTwips) + "\\paperh" + std::to_string(kRtfPageHeightTwips) +
+    "\\margl" + std::to_string(kRtfMarginTwips) + "\\margr" + std::to_string(kRtfMarginTwips) +
+    "\\margt" + std::to_string(kRtfMarginTwips) + "\\margb" + std::to_string(kRtfMarginTwips) + "\r\n"
+    "\\viewkind4\\uc1\\f0\\fs16 ";
 constexpr char kHexDigits[] = "0123456789abcdef";
+// Courier New is fixed-pitch: 0.6 em, at 8 point 4.8 point, 96 twips a character.
+constexpr int kCharTwips = 96;
+
+// The paragraph's formatting: the defaults, with the stops its tabs reach.
+std::string ParagraphStart(const std::string& line) {
+    std::string out = "\\pard";
+    for (const int stop : TabStopsReached(line)) out += "\\tx" + std::to_string(stop);
+    return out + " ";
+}
 }  // namespace
+
+std::vector<int> TabStopsReached(const std::string& text) {
+    int x = 0;
+    int furthest = 0;
+    for (const char c : text) {
+        if (c == '\t') {
+            x = (x / kRtfTabTwips + 1) * kRtfTabTwips;
+            furthest = x;
+        } else {
+            x += kCharTwips;
+        }
+    }
+    std::vector<int> stops;
+    for (int stop = kRtfTabTwips; stop <= furthest; stop += kRtfTabTwips) stops.push_back(stop);
+    return stops;
+}
 
 std::string RtfEscape(const std::string& text) {
     std::string out;
@@ -39,7 +68,7 @@ std::string RtfEscape(const std::string& text) {
 
 std::string RtfDocument(const std::vector<std::string>& lines) {
     std::string out = kHeader;
-    for (const auto& line : lines) out += RtfEscape(line) + "\\par\r\n";
+    for (const auto& line : lines) out += ParagraphStart(line) + RtfEscape(line) + "\\par\r\n";
     out += "}\r\n";
     return out;
 }

@@ -15,6 +15,7 @@
 
 #include "support/cli_process.h"
 #include "support/emulator_process.h"
+#include "support/iso_time.h"
 
 namespace qv::test {
 namespace {
@@ -78,6 +79,22 @@ protected:
     CliProgram cli;
 };
 
+// The machine's own ports, whatever they are, as one JSON array a script reads.
+TEST_F(CliEmulatorTest, PortsJsonIsOneArrayOfPortsWithTheirKeys) {
+    const CliResult r = cli.Run({"ports", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
+    ASSERT_TRUE(doc.isArray()) << r.out;
+    for (const QJsonValue port : doc.array()) {
+        ASSERT_TRUE(port.isObject());
+        EXPECT_EQ(port.toObject().keys(), QStringList({"by_id", "description", "manufacturer", "name", "path",
+                                                       "product_id", "serial_number", "vendor_id"}));
+    }
+}
+
 TEST_F(CliEmulatorTest, IdentifyPrintsTheIdentityAndSendsNothingElse) {
     EmulatorProcess emu({"--model", "QVM-D", "--serial", "654321", "--firmware", "2.3"});
     const CliResult text = Run(emu, {"identify"});
@@ -100,9 +117,17 @@ TEST_F(CliEmulatorTest, StatusOfAnInstrumentUnderLocalControlReadsItUnderRemoteA
     EmulatorProcess emu({"--model", "QVM-Q", "--stabilise-ms", "100"});
     ASSERT_TRUE(Settled(emu, 4));
     emu.Control("current-limit 3 on");
-    const CliResult r = Run(emu, {"status", "--json"});
+    CliStartOptions westOfGreenwich;
+    westOfGreenwich.timeZone = "NST+3:30";
+    const std::time_t started = std::time(nullptr);
+    const CliResult r = cli.Run({"status", "--json", "--port", emu.LinkPath()}, westOfGreenwich);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const QJsonObject status = ParseJson(r.out);
+    const auto time = ParseIsoTime(status["time"].toString().toStdString());
+    ASSERT_TRUE(time) << "ISO 8601 with the offset: " << r.out;
+    EXPECT_EQ(time->utcOffsetMinutes, -210);
+    EXPECT_GE(time->utcSeconds, started - 1);
+    EXPECT_LE(time->utcSeconds, std::time(nullptr) + 1);
     EXPECT_EQ(status["mode"].toString(), "local") << "the mode found";
     EXPECT_EQ(status["model"].toString(), "QVM-Q");
     EXPECT_FALSE(status["interlock_open"].toBool());

@@ -11,6 +11,7 @@
 
 #include "support/cli_process.h"
 #include "support/emulator_process.h"
+#include "support/iso_time.h"
 
 namespace qv::test {
 namespace {
@@ -176,9 +177,14 @@ TEST_F(CliRecordTest, WritesTheRecordFilesLineAndHandsTheInstrumentBack) {
     EXPECT_EQ(sent.back(), "ML");
 }
 
-TEST_F(CliRecordTest, CsvHasAHeaderAndEndsCleanlyOnCtrlC) {
+// The CSV's times carry the offset of the machine's time zone (here one half an
+// hour off the hour) and stand for the moment each line was read.
+TEST_F(CliRecordTest, CsvHasAHeaderTimesWithTheirZoneAndEndsCleanlyOnCtrlC) {
     EmulatorProcess emu({"--model", "QVM-S", "--remote"});
-    auto child = cli.Start({"record", "--csv", "--interval", "0.2", "--port", emu.LinkPath()});
+    CliStartOptions indiaTime;
+    indiaTime.timeZone = "IST-5:30";
+    const std::time_t started = std::time(nullptr);
+    auto child = cli.Start({"record", "--csv", "--interval", "0.2", "--port", emu.LinkPath()}, indiaTime);
     ASSERT_TRUE(child->WaitForOutput([](const std::string& out) { return Lines(out).size() >= 3; }));
     child->Signal(SIGINT);
     const CliResult r = child->Finish();
@@ -189,8 +195,12 @@ TEST_F(CliRecordTest, CsvHasAHeaderAndEndsCleanlyOnCtrlC) {
     EXPECT_EQ(lines[0],
               "time,SLD1 I_TEC [A],SLD1 T_REAL [Ohm],SLD1 I_REAL [mA],SLD1 IPD_REAL [uA],output power [mW],temperature [C]");
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        EXPECT_THAT(lines[i], ::testing::MatchesRegex(
-                                  "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(,-?[0-9]+(\\.[0-9]+)?){6}"));
+        EXPECT_THAT(lines[i], ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\+05:30"
+                                                      "(,-?[0-9]+(\\.[0-9]+)?){6}"));
+        const auto time = ParseIsoTime(lines[i].substr(0, lines[i].find(',')));
+        ASSERT_TRUE(time) << lines[i];
+        EXPECT_GE(time->utcSeconds, started - 1);
+        EXPECT_LE(time->utcSeconds, std::time(nullptr) + 1) << "the moment the line was read: " << lines[i];
     }
     EXPECT_THAT(emu.ReceivedTexts(), Not(Contains("ML")));
 }

@@ -8,6 +8,7 @@
 
 #include "connection/instrument_report.h"
 #include "connection/text_output.h"
+#include "platform/formatting.h"
 #include "platform/fakes/fake_serial_port.h"
 #include "platform/fakes/recording_host.h"
 #include "platform/fakes/virtual_clock.h"
@@ -132,8 +133,26 @@ TEST(IdentityTest, TextAndJson) {
 TEST(TextOutputTest, JsonStringsEscapeQuotesBackslashesAndControlCharacters) {
     EXPECT_EQ(JsonString("a\"b\\c\r\n\x01"), "\"a\\\"b\\\\c\\u000d\\u000a\\u0001\"");
     EXPECT_EQ(Utf8FromCp1251("\xC0\xFF\xB9 A"), "\xD0\x90\xD1\x8F\xE2\x84\x96 A");
-    EXPECT_EQ(IsoDateTime(EncodeDateTime(2026, 3, 1, 0, 0, 0, 0)), "2026-03-01T00:00:00")
-        << "the time is written at midnight too";
+}
+
+// Times for scripts carry their offset from UTC, so the hour a daylight-saving
+// change repeats reads twice with two offsets, and half-hour zones and zones
+// west of Greenwich keep their minutes and sign.
+TEST(TextOutputTest, IsoTimesCarryTheirOffsetFromUtc) {
+    struct Case {
+        TDateTime local;
+        int offset;
+        const char* iso;
+    };
+    for (const Case& c : {Case{EncodeDateTime(2026, 3, 1, 0, 0, 0, 0), 60, "2026-03-01T00:00:00+01:00"},
+                          Case{EncodeDateTime(2026, 10, 25, 2, 30, 0, 999), 120, "2026-10-25T02:30:00+02:00"},
+                          Case{EncodeDateTime(2026, 10, 25, 2, 30, 0, 0), 60, "2026-10-25T02:30:00+01:00"},
+                          Case{EncodeDateTime(2026, 12, 16, 4, 19, 51, 0), 0, "2026-12-16T04:19:51+00:00"},
+                          Case{EncodeDateTime(2026, 12, 16, 4, 19, 51, 0), 330, "2026-12-16T04:19:51+05:30"},
+                          Case{EncodeDateTime(2026, 12, 16, 4, 19, 51, 0), -210, "2026-12-16T04:19:51-03:30"}})
+        EXPECT_EQ(IsoDateTime(c.local, c.offset), c.iso);
+    EXPECT_EQ(FormatIsoDateTime(EncodeDateTime(2026, 12, 16, 4, 19, 51, 250), -300, true),
+              "2026-12-16T04:19:51.250-05:00");
 }
 
 // Text from the instrument with control characters in it (an escape sequence,

@@ -64,6 +64,7 @@ TEST(OptionsTest, SubcommandsWithTheirArguments) {
     ASSERT_EQ(config.error, "") << "every command takes --config";
     EXPECT_EQ(config.options.configFile, "lab/q.ini");
     EXPECT_FALSE(ParseCommandLine(Words("identify")).options.configFile) << "none: the usual file";
+    EXPECT_TRUE(ParseCommandLine(Words("ports --json")).options.json) << "every reading command has --json";
 
     EXPECT_EQ(ParseCommandLine(Words("attenuation 0")).options.attenuationStep, 0);
     EXPECT_EQ(ParseCommandLine(Words("status --help")).options.command, Command::Help);

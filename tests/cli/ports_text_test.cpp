@@ -26,6 +26,26 @@ TEST(PortsTextTest, OneLinePerPortInNameOrderWithWhatIdentifiesIt) {
     EXPECT_EQ(PortsText({odd}), "ttyACM0: Gadget\\x1B[2J\n");
 }
 
+// For scripts: the same ports and order as JSON, what is not known as null, and
+// a device's own texts escaped as JSON strings.
+TEST(PortsJsonTest, OneArrayInNameOrderWithNullForWhatIsNotKnown) {
+    PortEntry usb("ttyUSB0", "/dev/ttyUSB0");
+    usb.description = "FT232R \"USB\" UART";
+    usb.manufacturer = "FTDI";
+    usb.serialNumber = "A10K3ZQ";
+    usb.vendorId = 0x0403;
+    usb.productId = 0x6001;
+    usb.byIdPath = "/dev/serial/by-id/usb-FTDI";
+    const PortEntry plain("ttyS0", "/dev/ttyS0");
+    EXPECT_EQ(PortsJson({usb, plain}),
+              "[{\"name\":\"ttyS0\",\"path\":\"/dev/ttyS0\",\"description\":null,\"manufacturer\":null,"
+              "\"serial_number\":null,\"vendor_id\":null,\"product_id\":null,\"by_id\":null},"
+              "{\"name\":\"ttyUSB0\",\"path\":\"/dev/ttyUSB0\",\"description\":\"FT232R \\\"USB\\\" UART\","
+              "\"manufacturer\":\"FTDI\",\"serial_number\":\"A10K3ZQ\",\"vendor_id\":\"0403\",\"product_id\":\"6001\","
+              "\"by_id\":\"/dev/serial/by-id/usb-FTDI\"}]\n");
+    EXPECT_EQ(PortsJson({}), "[]\n") << "no ports is an empty list, not a sentence";
+}
+
 TEST(PortsTextTest, NumbersInNamesAreOrderedAsNumbers) {
     EXPECT_EQ(PortsText({PortEntry("COM10", "\\\\.\\COM10"), PortEntry("COM2", "\\\\.\\COM2"),
                          PortEntry("COM1", "\\\\.\\COM1")}),

@@ -5,6 +5,7 @@ and the port errors with the command line's messages, the commands each call
 sends, and the stub that names the calls."""
 
 import ast
+import datetime
 import json
 import re
 from pathlib import Path
@@ -22,7 +23,11 @@ def test_status_is_what_the_command_line_reports(emulator, config):
     code, out, err = run_cli("status", "--json", "--port", emulator.link, config=config)
     assert code == 0, err
     expected = json.loads(out)
-    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d", status.pop("time"))
+    # ISO 8601 with the offset from UTC, which datetime reads as an aware time.
+    time = status.pop("time")
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d", time)
+    read_at = datetime.datetime.fromisoformat(time)
+    assert abs((datetime.datetime.now(datetime.timezone.utc) - read_at).total_seconds()) < 60
     del expected["time"]
     assert status == expected
     assert status["mode"] == "local"

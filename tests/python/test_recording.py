@@ -2,6 +2,7 @@
 the end, and an unplug ridden out as `quorvantidel-cli record` rides it out;
 a call during an unplug raises Lost, and the Source finds the instrument again."""
 
+import datetime
 import threading
 import time
 
@@ -22,7 +23,10 @@ def test_record_gives_lines_of_numbers_and_hands_the_instrument_back(one_sld, co
         lines = list(src.record(interval=0.5, duration=2.5))
         assert one_sld.state("mode") == "local"
     assert len(lines) >= 2
-    assert [line["time"] for line in lines] == sorted(line["time"] for line in lines)
+    # Aware times (ISO 8601 with the offset), in the order they were read.
+    times = [datetime.datetime.fromisoformat(line["time"]) for line in lines]
+    assert all(t.utcoffset() is not None for t in times)
+    assert times == sorted(times)
     for line in lines:
         assert set(line) == {"time", "slds", "output_power_mw", "temperature_c"}
         assert list(line["slds"]) == [1]

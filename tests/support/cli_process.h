@@ -46,6 +46,7 @@ struct CliStartOptions {
     std::optional<rlim_t> fileSizeLimit;   // makes writes beyond it fail as on a full disk
     std::optional<std::string> output;     // a file as standard output (/dev/full); none: a pipe the test reads
     std::optional<std::filesystem::path> workingDirectory;  // none: the test's own
+    std::optional<std::string> timeZone;   // TZ, for example "XST-5:30"; none: the test's own
 };
 
 class CliChild {
@@ -132,6 +133,7 @@ private:
             ::dup2(options.input ? inPipe[0] : ::open("/dev/null", O_RDONLY), STDIN_FILENO);
             ::dup2(options.output ? ::open(options.output->c_str(), O_WRONLY) : outPipe[1], STDOUT_FILENO);
             if (options.workingDirectory && ::chdir(options.workingDirectory->c_str()) != 0) ::_exit(126);
+            if (options.timeZone) ::setenv("TZ", options.timeZone->c_str(), 1);
             ::dup2(errPipe[1], STDERR_FILENO);
             if (options.fileSizeLimit) {
                 ::signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec

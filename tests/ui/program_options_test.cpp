@@ -34,12 +34,30 @@ std::string ReadFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(ProgramOptions, HelpAndVersionPrintAndEndWithoutADisplay) {
-    ChildProcess version({QV_PROGRAM_PATH, "--version"}, NoDisplay());
-    ASSERT_EQ(version.Wait(), 0) << version.Err();
-    EXPECT_EQ(version.Out(), std::string("quorvantidel ") + BuildVersion() + " (revision " + BuildRevision() + ")\n");
+// Every program names itself, the version, the revision and the licence.
+TEST(ProgramOptions, EveryProgramsVersionNamesItsRevisionAndItsLicence) {
     EXPECT_THAT(BuildRevision(), MatchesRegex("[^ \n]+")) << "one word: git describe or unknown";
+    std::vector<std::pair<const char*, const char*>> programs{{QV_PROGRAM_PATH, "quorvantidel"}};
+#ifdef QV_CLI_PATH
+    programs.emplace_back(QV_CLI_PATH, "quorvantidel-cli");
+#endif
+#ifdef QV_EMULATOR_PATH
+    programs.emplace_back(QV_EMULATOR_PATH, "quorvantidel-emulator");
+#endif
+    for (const auto& [path, name] : programs) {
+        SCOPED_TRACE(name);
+        ChildProcess version({path, "--version"}, NoDisplay());
+        ASSERT_EQ(version.Wait(), 0) << version.Err();
+        const std::string out = version.Out();
+        EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+                  std::string(name) + " " + BuildVersion() + " (revision " + BuildRevision() + ")\n");
+        EXPECT_THAT(out, HasSubstr("Licence GPL-3.0-or-later: GNU GPL version 3 or later"));
+        EXPECT_THAT(out, HasSubstr("NO WARRANTY"));
+        EXPECT_THAT(version.Err(), IsEmpty());
+    }
+}
 
+TEST(ProgramOptions, HelpPrintsAndEndsWithoutADisplay) {
     ChildProcess help({QV_PROGRAM_PATH, "--help"}, NoDisplay());
     ASSERT_EQ(help.Wait(), 0) << help.Err();
     const std::string text = help.Out();

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "selftest/report_document.h"
@@ -49,14 +52,49 @@ TEST(RtfTest, EscapesInstrumentTexts) {
         EXPECT_EQ(RtfEscape(c.text), c.rtf) << c.text;
 }
 
-TEST(RtfTest, DocumentHasTheHeaderSettingsAndOneParagraphPerLine) {
+TEST(RtfTest, DocumentHasTheHeaderSettingsAnA4PageAndOneParagraphPerLine) {
     EXPECT_EQ(RtfDocument({"", "15.12.2026 10:01:00", "a\tb\t"}),
               "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\\deftab2300"
               "{\\fonttbl{\\f0\\fnil\\fcharset204 Courier New;}}\r\n"
-              "\\viewkind4\\uc1\\pard\\f0\\fs16 \\par\r\n"
-              "15.12.2026 10:01:00\\par\r\n"
-              "a\\tab b\\tab \\par\r\n"
+              "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134\r\n"
+              "\\viewkind4\\uc1\\f0\\fs16 \\pard \\par\r\n"
+              "\\pard 15.12.2026 10:01:00\\par\r\n"
+              "\\pard\\tx2300\\tx4600 a\\tab b\\tab \\par\r\n"
               "}\r\n");
+}
+
+// Readers that ignore the default tab width get the same stops spelled out: as
+// far as each line's tabs reach, counting 96 twips a character, and a cell that
+// runs past a stop takes its tab to the next one, as the default stops do.
+TEST(RtfTest, EachTableParagraphNamesTheStopsItsTabsReach) {
+    struct Case {
+        std::string line;
+        std::vector<int> stops;
+    };
+    const std::string cell23(23, 'x');  // 2208 twips: its tab still ends at 2300
+    const std::string cell24(24, 'x');  // 2304 twips: past the first stop
+    for (const Case& c : {Case{"no tabs at all", {}}, Case{"\t", {2300}}, Case{cell23 + "\t1\t", {2300, 4600}},
+                          Case{cell24 + "\t1\t", {2300, 4600, 6900}},
+                          Case{"T_REAL\t12000\t12001\t11999\t12002\t", {2300, 4600, 6900, 9200, 11500}},
+                          Case{"label\tvalue without a tab", {2300}},
+                          Case{"a label of 29 characters here\tvalue", {2300, 4600}}})
+        EXPECT_EQ(TabStopsReached(c.line), c.stops) << c.line;
+}
+
+// The four-SLD report's tables, the widest there are, fit the line of the A4
+// page: no reader wraps a row.
+TEST(RtfTest, TheFourSldReportsTablesFitTheLineOfThePage) {
+    std::ifstream file(std::filesystem::path(QV_TEST_DATA_DIR) / "selftest_report_four_sld.txt", std::ios::binary);
+    ASSERT_TRUE(file);
+    int widest = 0;
+    // The file shows each tab as "\t".
+    for (std::string line; std::getline(file, line);) {
+        for (std::size_t at; (at = line.find("\\t")) != std::string::npos;) line.replace(at, 2, "\t");
+        const std::vector<int> stops = TabStopsReached(line);
+        if (!stops.empty()) widest = std::max(widest, stops.back());
+    }
+    EXPECT_EQ(widest, 4 * kRtfTabTwips) << "four columns, each ended by a tab";
+    EXPECT_LE(widest, kRtfPageWidthTwips - 2 * kRtfMarginTwips);
 }
 
 // A serial number cut short arrives with its line end; the report keeps one line

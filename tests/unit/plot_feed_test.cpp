@@ -151,9 +151,9 @@ TEST(PlotCsvTest, OneRowPerTimeWithEmptyCellsAndOnlyTheShownTime) {
 
     EXPECT_EQ(out.str(),
               "time,Output power [mW],Temperature [C],SLD 2 T_REAL [Ohm]\r\n"
-              "2026-12-15 10:00:00.000,11.9,25,\r\n"
-              "2026-12-15 10:00:00.450,12,-3,11234\r\n"
-              "2026-12-15 10:00:01.000,,,11236.5\r\n");
+              "2026-12-15T10:00:00.000+00:00,11.9,25,\r\n"
+              "2026-12-15T10:00:00.450+00:00,12,-3,11234\r\n"
+              "2026-12-15T10:00:01.000+00:00,,,11236.5\r\n");
 }
 
 // A record file has whole seconds, and the command line can record two lines in
@@ -173,9 +173,9 @@ TEST(PlotCsvTest, TwoValuesOfOneSeriesWithOneTimeStampAreBothWritten) {
 
     EXPECT_EQ(out.str(),
               "time,Output power [mW],Temperature [C],SLD 1 T_REAL [Ohm]\r\n"
-              "2026-12-15 10:00:07.000,11.9,25,11000\r\n"
-              "2026-12-15 10:00:07.000,12,26,\r\n"
-              "2026-12-15 10:00:08.000,,,11001\r\n");
+              "2026-12-15T10:00:07.000+00:00,11.9,25,11000\r\n"
+              "2026-12-15T10:00:07.000+00:00,12,26,\r\n"
+              "2026-12-15T10:00:08.000+00:00,,,11001\r\n");
 }
 
 TEST(PlotCsvTest, NumbersHaveADecimalPointAndNoFloatNoise) {

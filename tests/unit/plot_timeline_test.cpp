@@ -28,10 +28,11 @@ const TDateTime kBeforeFallBack = EncodeDateTime(2026, 10, 25, 2, 50, 0, 0);
 
 TEST(PlotTimelineTest, ValuesAreInReadingOrderAndTheLabelsReadTheWallClock) {
     VirtualClock clock(kBeforeFallBack);
+    clock.SetUtcOffset(120);
     PlotTimeline timeline;
     std::vector<PlotMillis> placed, walls;
     for (int i = 0; i < 40; ++i) {
-        if (i == 20) clock.StepWallClock(-kHour);  // 03:00 becomes 02:00 again
+        if (i == 20) clock.ChangeUtcOffset(60);  // 03:00 becomes 02:00 again
         placed.push_back(timeline.Place(clock.Read()));
         walls.push_back(DateTimeToMilliseconds(clock.Now()));
         clock.Advance(30 * kSecond);
@@ -40,8 +41,12 @@ TEST(PlotTimelineTest, ValuesAreInReadingOrderAndTheLabelsReadTheWallClock) {
     EXPECT_EQ(placed.front(), DateTimeToMilliseconds(kBeforeFallBack)) << "the first value sits at its wall time";
     for (std::size_t i = 1; i < placed.size(); ++i) EXPECT_EQ(placed[i] - placed[i - 1], 30 * kSecond) << i;
     for (std::size_t i = 0; i < placed.size(); ++i) EXPECT_EQ(timeline.WallAt(placed[i]), walls[i]) << i;
-    EXPECT_THAT(timeline.Steps(), ElementsAre(ClockStep{placed[20], -kHour, walls[20]}));
+    EXPECT_THAT(timeline.Steps(), ElementsAre(ClockStep{placed[20], -kHour, walls[20], 60}));
     EXPECT_EQ(timeline.WallAt(placed[20] - 1), walls[19] + 30 * kSecond - 1) << "before the step, the old time";
+    EXPECT_EQ(timeline.UtcOffsetAt(placed[0]), 120);
+    EXPECT_EQ(timeline.UtcOffsetAt(placed[20] - 1), 120) << "before the step, the old offset";
+    EXPECT_EQ(timeline.UtcOffsetAt(placed[20]), 60);
+    EXPECT_EQ(timeline.UtcOffsetAt(placed[39]), 60);
 }
 
 TEST(PlotTimelineTest, SmallCorrectionsAreNotedOnlyOnceTheyAddUpToAStep) {
@@ -74,9 +79,10 @@ TEST(PlotTimelineTest, SmallCorrectionsAreNotedOnlyOnceTheyAddUpToAStep) {
 // hour, and the CSV gives each value the time the clock read.
 TEST(PlotTimelineTest, TheSessionStaysInOrderOverABackwardStep) {
     VirtualClock clock(kBeforeFallBack);
+    clock.SetUtcOffset(120);
     PlotData data;
     for (int i = 0; i < 40; ++i) {
-        if (i == 20) clock.StepWallClock(-kHour);
+        if (i == 20) clock.ChangeUtcOffset(60);  // summer time ends
         data.AddOutputPowerAndTemperature(clock.Read(), i, 25);
         clock.Advance(30 * kSecond);
     }
@@ -95,9 +101,11 @@ TEST(PlotTimelineTest, TheSessionStaysInOrderOverABackwardStep) {
     std::vector<std::string> rows;
     for (std::string line; std::getline(text, line);) rows.push_back(line);
     ASSERT_EQ(rows.size(), 41u);
-    EXPECT_EQ(rows[20], "2026-10-25 02:59:30.000,19\r");
-    EXPECT_EQ(rows[21], "2026-10-25 02:00:00.000,20\r") << "the repeated hour, in the order it came";
-    EXPECT_EQ(rows[40], "2026-10-25 02:09:30.000,39\r");
+    EXPECT_EQ(rows[1], "2026-10-25T02:50:00.000+02:00,0\r");
+    EXPECT_EQ(rows[20], "2026-10-25T02:59:30.000+02:00,19\r");
+    EXPECT_EQ(rows[21], "2026-10-25T02:00:00.000+01:00,20\r")
+        << "the repeated hour, in the order it came and told apart by its offset";
+    EXPECT_EQ(rows[40], "2026-10-25T02:09:30.000+01:00,39\r");
 }
 
 }  // namespace

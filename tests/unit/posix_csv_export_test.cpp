@@ -68,7 +68,7 @@ TEST(PosixCsvExportTest, AWriteThatFailsLeavesTheFileThatWasThere) {
 
     SaveCsvFile(path, data, {kOutputPowerKey, kTemperatureKey}, span.first, span.last);
     const std::string saved = ReadFile(path);
-    EXPECT_THAT(saved, StartsWith("time,Output power [mW],Temperature [C]\r\n2026-12-15 10:00:00.000,11.9,25\r\n"));
+    EXPECT_THAT(saved, StartsWith("time,Output power [mW],Temperature [C]\r\n2026-12-15T10:00:00.000+00:00,11.9,25\r\n"));
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 1001);
 }
 

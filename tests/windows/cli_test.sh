@@ -71,6 +71,12 @@ case "$check" in
     run_cli ports
     expect_status 0
     printf '%s\n' "$out" | grep -qx 'COM7' || fail "COM7 is not listed"
+    run_cli ports --json
+    expect_status 0
+    printf '%s\n' "$out" | /usr/bin/python3 -c '
+import json, sys
+ports = json.load(sys.stdin)
+assert any(port["name"] == "COM7" for port in ports), ports' || fail "ports --json does not list COM7: $out"
     ;;
   identify)
     # No --port: the port saved in the configuration file beside the program.

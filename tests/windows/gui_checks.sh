@@ -4,6 +4,7 @@
 # and received lines, and the program's main window. Sourced; expects $emulator
 # and $link (the emulator behind COM7), $wine_run and $prefix (the test's own
 # wine prefix) and, once started, $program_pid.
+# shellcheck disable=SC2154  # those variables are the sourcing script's
 
 failures=0
 fail() {

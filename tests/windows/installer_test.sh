@@ -41,7 +41,7 @@ bash "$wine_run" "$prefix" --ports "COM7=$link"
 # one folder; no uninstaller (which would mark an installed program).
 listing=$(unzip -Z1 "$zip")
 for file in quorvantidel.exe quorvantidel-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
-            platforms/qwindows.dll styles/qwindowsvistastyle.dll licenses/qt/LGPL-3.0-only.txt \
+            platforms/qwindows.dll styles/qwindowsvistastyle.dll COPYING.txt licenses/qt/LGPL-3.0-only.txt \
             licenses/qt/Qt-sources.txt; do
   printf '%s\n' "$listing" | grep -q "^[^/]*/$file\$" || fail "the ZIP lacks $file"
 done
@@ -53,7 +53,7 @@ program_files="$prefix/drive_c/Program Files/Quorvantidel"
 installed() { [ -f "$program_files/Uninstall.exe" ]; }
 wait_for 60 "nothing was installed into Program Files\\Quorvantidel" installed || exit 1
 for file in quorvantidel.exe quorvantidel-cli.exe Qt6Core.dll platforms/qwindows.dll \
-            styles/qwindowsvistastyle.dll licenses/qt/LGPL-3.0-only.txt licenses/qt/Qt-sources.txt; do
+            styles/qwindowsvistastyle.dll COPYING.txt licenses/qt/LGPL-3.0-only.txt licenses/qt/Qt-sources.txt; do
   [ -f "$program_files/$file" ] || fail "the installer did not install $file"
 done
 shortcut=$(find "$prefix/drive_c" -path '*Start Menu/Programs/Quorvantidel/Quorvantidel.lnk' | head -1)

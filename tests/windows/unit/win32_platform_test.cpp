@@ -135,5 +135,19 @@ TEST(Win32Clock, NowIsTheLocalTimeOfTheCRuntime) {
     EXPECT_LE(std::llabs(DateTimeToMilliseconds(clock.Now()) - DateTimeToMilliseconds(expected)), 5000);
 }
 
+// A reading's local time minus its offset is UTC, as Windows gives it, and the
+// offset is the one the zone's rules give that local time.
+TEST(Win32Clock, AReadingsLocalTimeMinusItsOffsetIsUtc) {
+    SYSTEMTIME utc{};
+    ::GetSystemTime(&utc);
+    const ClockReading reading = SystemClock().Read();
+    const TDateTime utcNow =
+        EncodeDateTime(utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond, utc.wMilliseconds);
+    const std::int64_t readingAsUtc = DateTimeToMilliseconds(reading.wall) - reading.utcOffsetMinutes * 60000LL;
+    EXPECT_LE(std::llabs(readingAsUtc - DateTimeToMilliseconds(utcNow)), 5000);
+    EXPECT_EQ(reading.utcOffsetMinutes, UtcOffsetMinutesAt(reading.wall));
+    EXPECT_LE(std::abs(reading.utcOffsetMinutes), 14 * 60);
+}
+
 }  // namespace
 }  // namespace qv
