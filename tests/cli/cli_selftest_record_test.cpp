@@ -76,7 +76,8 @@ TEST_F(CliSelfTestTest, RunsTheSequenceSavesBothReportsAndLeavesTheInstrumentAsF
     ASSERT_GT(lines.size(), 40u);
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[2], "QVM-S #123456 v. 1.2");
-    EXPECT_EQ(Count(rtf, '\n') - 2, lines.size()) << "one RTF paragraph per text line";
+    // Besides the paragraphs, the RTF has a line of fonts, one of the page and the closing brace.
+    EXPECT_EQ(Count(rtf, '\n') - 3, lines.size()) << "one RTF paragraph per text line";
     for (const std::string& line : lines) {
         std::string escaped;
         for (const char c : line) escaped += c == '\t' ? std::string("\\tab ") : std::string(1, c);

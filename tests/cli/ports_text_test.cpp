@@ -6,14 +6,21 @@
 namespace qv::cli {
 namespace {
 
-TEST(PortsTextTest, OneLinePerPortInNameOrderWithWhatIdentifiesIt) {
+// A USB serial adapter with all a system tells of one.
+PortEntry UsbAdapter(const std::string& description, const std::string& byIdPath) {
     PortEntry usb("ttyUSB0", "/dev/ttyUSB0");
-    usb.description = "FT232R USB UART";
+    usb.description = description;
     usb.manufacturer = "FTDI";
     usb.serialNumber = "A10K3ZQ";
     usb.vendorId = 0x0403;
     usb.productId = 0x6001;
-    usb.byIdPath = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3ZQ-if00-port0";
+    usb.byIdPath = byIdPath;
+    return usb;
+}
+
+TEST(PortsTextTest, OneLinePerPortInNameOrderWithWhatIdentifiesIt) {
+    const PortEntry usb =
+        UsbAdapter("FT232R USB UART", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3ZQ-if00-port0");
     const PortEntry plain("ttyS0", "/dev/ttyS0");
     EXPECT_EQ(PortsText({usb, plain}),
               "ttyS0\n"
@@ -29,13 +36,7 @@ TEST(PortsTextTest, OneLinePerPortInNameOrderWithWhatIdentifiesIt) {
 // For scripts: the same ports and order as JSON, what is not known as null, and
 // a device's own texts escaped as JSON strings.
 TEST(PortsJsonTest, OneArrayInNameOrderWithNullForWhatIsNotKnown) {
-    PortEntry usb("ttyUSB0", "/dev/ttyUSB0");
-    usb.description = "FT232R \"USB\" UART";
-    usb.manufacturer = "FTDI";
-    usb.serialNumber = "A10K3ZQ";
-    usb.vendorId = 0x0403;
-    usb.productId = 0x6001;
-    usb.byIdPath = "/dev/serial/by-id/usb-FTDI";
+    const PortEntry usb = UsbAdapter("FT232R \"USB\" UART", "/dev/serial/by-id/usb-FTDI");
     const PortEntry plain("ttyS0", "/dev/ttyS0");
     EXPECT_EQ(PortsJson({usb, plain}),
               "[{\"name\":\"ttyS0\",\"path\":\"/dev/ttyS0\",\"description\":null,\"manufacturer\":null,"

@@ -94,7 +94,7 @@ TEST(CliSelfTestReportTest, IsTheWindowsReportForTheSameInstrument) {
     ASSERT_EQ(cli.size(), window.size());
     EXPECT_EQ(cli.front(), window.front()) << "the header and the empty first line";
     for (std::size_t i = 2; i < window.size(); ++i) EXPECT_EQ(cli[i], window[i]) << "paragraph " << i;
-    EXPECT_THAT(window, ::testing::Contains("SLD1 activated\\tab SLD2 activated\\tab "));
+    EXPECT_THAT(window, ::testing::Contains("\\pard\\tx2300\\tx4600 SLD1 activated\\tab SLD2 activated\\tab "));
 #endif
 }
 

@@ -41,7 +41,7 @@ TEST(Win32ProgramResources, TheProgramCarriesItsIconInEverySizeExplorerAsksFor) 
     ::FreeLibrary(program);
 }
 
-TEST(Win32ProgramResources, TheVersionDetailsNameTheProductVersionAndRevision) {
+TEST(Win32ProgramResources, TheVersionDetailsNameTheProductVersionRevisionAndLicence) {
     DWORD ignored = 0;
     const DWORD size = ::GetFileVersionInfoSizeA(kProgram, &ignored);
     ASSERT_GT(size, 0u) << "no version resource in " << kProgram;
@@ -51,6 +51,7 @@ TEST(Win32ProgramResources, TheVersionDetailsNameTheProductVersionAndRevision) {
     EXPECT_EQ(VersionValue(info, "OriginalFilename"), "quorvantidel.exe");
     EXPECT_EQ(VersionValue(info, "ProductVersion"), BuildVersion());
     EXPECT_EQ(VersionValue(info, "Revision"), BuildRevision());
+    EXPECT_EQ(VersionValue(info, "LegalCopyright"), std::string("Licence ") + kLicenceId + " (GNU GPL version 3 or later)");
 }
 
 }  // namespace
