@@ -88,12 +88,25 @@ public:
             if (gap > 0 && !afterPause) step_ = gap;
         }
         last_ = ms;
-        // The file keeps local times alone: each gets the offset the time zone
-        // gives that local time.
-        return {{wall, monotonicMs_, UtcOffsetMinutesAt(wall)}, afterPause};
+        return {{wall, monotonicMs_, UtcOffsetAt(wall)}, afterPause};
     }
 
 private:
+    // The file keeps local times alone: each gets the offset the time zone gives
+    // that local time. Zones change their offset at a quarter hour, so it is
+    // asked once a quarter hour of the file (asking takes microseconds a line).
+    int UtcOffsetAt(TDateTime wall) {
+        const std::int64_t quarter = DateTimeToMilliseconds(wall) / kQuarterHourMs;
+        if (quarter != offsetQuarter_) {
+            offsetQuarter_ = quarter;
+            offset_ = UtcOffsetMinutesAt(wall);
+        }
+        return offset_;
+    }
+
+    static constexpr std::int64_t kQuarterHourMs = 15 * 60 * 1000;
+    std::int64_t offsetQuarter_ = -1;
+    int offset_ = 0;
     static constexpr std::int64_t kFirstStepMs = 1000;
     static constexpr std::int64_t kPauseSteps = 3;
     std::optional<std::int64_t> last_;
