@@ -38,7 +38,11 @@ std::string PortsText(std::vector<PortEntry> ports) {
 std::string PortsJson(std::vector<PortEntry> ports) {
     SortPorts(ports);
     std::string out = "[";
-    for (const PortEntry& port : ports) out += (out.size() > 1 ? "," : "") + PortJson(port);
+    const char* separator = "";
+    for (const PortEntry& port : ports) {
+        out += separator + PortJson(port);
+        separator = ",";
+    }
     return out + "]\n";
 }
 

@@ -144,14 +144,12 @@ std::size_t RunLength(const std::string& p, std::size_t i) {
 std::string FormatIsoDateTime(TDateTime local, int utcOffsetMinutes, bool withMilliseconds) {
     const DateTimeParts p = DecodeDateTime(local);
     const int offset = std::abs(utcOffsetMinutes);
-    char text[64];
-    if (withMilliseconds)
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", p.year, p.month, p.day, p.hour,
-                      p.minute, p.second, p.millisecond, utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
-    else
-        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", p.year, p.month, p.day, p.hour,
-                      p.minute, p.second, utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
-    return text;
+    char date[64], millis[16] = "", zone[32];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                  p.second);
+    if (withMilliseconds) std::snprintf(millis, sizeof millis, ".%03d", p.millisecond);
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
+    return std::string(date) + millis + zone;
 }
 
 std::string FormatDateTimePattern(const std::string& pattern, TDateTime t) {

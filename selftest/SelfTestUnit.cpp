@@ -27,7 +27,6 @@ namespace qv {
 namespace {
 constexpr int kClientWidth = 554;
 constexpr int kClientHeight = 292;
-constexpr double kTabStopTwips = 2300;
 constexpr double kTwipsPerInch = 1440;
 constexpr int kProgressRefreshMs = 250;
 constexpr int kProgressBarWidth = 160;
@@ -78,7 +77,7 @@ void TSelfTestForm::CreateControls() {
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RichEdit1->setFont(DesignedFixedFont());
-    RichEdit1->setTabStopDistance(kTabStopTwips / kTwipsPerInch * RichEdit1->logicalDpiX());
+    RichEdit1->setTabStopDistance(double{kRtfTabTwips} / kTwipsPerInch * RichEdit1->logicalDpiX());
 
     ProgressPanel = new QWidget(this);
     ProgressPanel->setObjectName("ProgressPanel");

@@ -2,6 +2,7 @@
 // the system clock's reading of it: the times written for scripts carry it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -15,6 +16,7 @@ namespace {
 // Central European time by its rules (POSIX TZ): +01:00, and +02:00 from the
 // last Sunday of March, 02:00, to the last Sunday of October, 03:00.
 constexpr char kCentralEurope[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+const std::int64_t kUnixEpochMs = DateTimeToMilliseconds(EncodeDateTime(1970, 1, 1, 0, 0, 0, 0));
 
 // Sets TZ for one test and puts the one before back.
 class TimeZoneTest : public ::testing::Test {
@@ -66,15 +68,9 @@ TEST_F(TimeZoneTest, TheSystemClocksReadingIsUtcPlusItsOffset) {
         const std::time_t before = std::time(nullptr);
         const ClockReading reading = SystemClock().Read();
         const std::time_t after = std::time(nullptr);
-        const DateTimeParts p = DecodeDateTime(reading.wall);
-        std::tm local{};
-        local.tm_year = p.year - 1900;
-        local.tm_mon = p.month - 1;
-        local.tm_mday = p.day;
-        local.tm_hour = p.hour;
-        local.tm_min = p.minute;
-        local.tm_sec = p.second;
-        const std::time_t utc = ::timegm(&local) - reading.utcOffsetMinutes * 60;
+        // Whole seconds, as std::time counts them.
+        const std::time_t utc = static_cast<std::time_t>(
+            (DateTimeToMilliseconds(reading.wall) - reading.utcOffsetMinutes * 60000LL - kUnixEpochMs) / 1000);
         EXPECT_GE(utc, before) << zone;
         EXPECT_LE(utc, after) << zone;
         EXPECT_EQ(reading.utcOffsetMinutes, UtcOffsetMinutesAt(reading.wall)) << zone;
