@@ -20,8 +20,8 @@ std::string MinutesAndSeconds(int seconds) {
 ProgressLine::ProgressLine(bool terminal, std::function<void(const std::string&)> show)
     : terminal_(terminal), show_(std::move(show)) {}
 
-void ProgressLine::Start(int channelCount, std::int64_t nowMs) {
-    progress_.Start(channelCount, nowMs);
+void ProgressLine::Start(int channelCount, std::int64_t nowMs, bool fastReplies) {
+    progress_.Start(channelCount, nowMs, fastReplies);
     running_ = true;
 }
 

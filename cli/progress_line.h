@@ -18,7 +18,7 @@ public:
     // show: called with each new text.
     ProgressLine(bool terminal, std::function<void(const std::string&)> show);
 
-    void Start(int channelCount, std::int64_t nowMs);
+    void Start(int channelCount, std::int64_t nowMs, bool fastReplies = false);
     void StageStarted(SelfTestStage stage, int channel, std::int64_t nowMs);
     // Time passes: a terminal's line is redrawn now and then.
     void Tick(std::int64_t nowMs);

@@ -50,7 +50,7 @@ int RunSelfTest(CommandContext& c) {
     const SelfTestWatch watch{
         [&](SelfTestStage stage, int channel) { progress.StageStarted(stage, channel, clock.MonotonicMs()); },
         [&] { progress.Tick(clock.MonotonicMs()); }};
-    progress.Start(session.Driver().ChannelCount, clock.MonotonicMs());
+    progress.Start(session.Driver().ChannelCount, clock.MonotonicMs(), session.Driver().FastReplies);
     SelfTestResult result;
     try {
         result = RunSelfTest(session, files, watch);
@@ -62,6 +62,11 @@ int RunSelfTest(CommandContext& c) {
 
     for (const std::string& line : result.results) Print(TerminalTextFromCp1251(line) + "\n");
     Print("Report saved to " + files.rtfPath + (files.textPath.empty() ? "" : " and " + files.textPath) + "\n");
+    if (result.unanswered > 0) {
+        Complain("No answer from the instrument on " + session.PortName() + " to " + std::to_string(result.unanswered) +
+                 (result.unanswered == 1 ? " query" : " queries") + " of the self-test; the report says where\n");
+        return kNoAnswer;
+    }
     return result.HasFinding() ? kRefused : kDone;
 }
 

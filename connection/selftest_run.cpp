@@ -21,7 +21,8 @@ std::vector<std::string> Results(const std::vector<std::string>& lines) {
     std::vector<std::string> results;
     for (const std::string& line : lines) {
         const bool channelResult = line.rfind("Channel ", 0) == 0 && !EndsWith(line, " activated");
-        if (channelResult || line == "USB mode failed" || line == "Output Disabled By Interlock")
+        const bool unanswered = line.rfind(SelfTestSequence::kUnansweredPrefix, 0) == 0;
+        if (channelResult || unanswered || line == "USB mode failed" || line == "Output Disabled By Interlock")
             results.push_back(line);
     }
     return results;
@@ -29,6 +30,8 @@ std::vector<std::string> Results(const std::vector<std::string>& lines) {
 
 bool IsFinding(const std::string& result) {
     return EndsWith(result, " TEC error") || EndsWith(result, " temperature stabilization problem") ||
+           EndsWith(result, SelfTestSequence::kUnansweredSuffix) ||
+           result.rfind(SelfTestSequence::kUnansweredPrefix, 0) == 0 ||
            result == "USB mode failed" || result == "Output Disabled By Interlock";
 }
 
@@ -59,6 +62,7 @@ SelfTestResult RunSelfTest(Session& session, const SelfTestFiles& files, const S
     };
     SelfTestSequence sequence(driver, session.Time(), report, save, &session.Stop().Request());
     sequence.OnStage = watch.onStage;
+    SelfTestResult result;
     try {
         const TickWhileRunning ticking(session.Messages(), watch.onTick);
         const SelfTestSequence::Outcome outcome = sequence.Run();
@@ -74,9 +78,12 @@ SelfTestResult RunSelfTest(Session& session, const SelfTestFiles& files, const S
         throw Failure(kPortError, std::string("Unreadable reply from the instrument: ") + e.what());
     }
     // The sequence goes on whatever the instrument answers; a report made without
-    // answers is saved, but the run did not succeed.
-    session.CheckLink();
-    return {report.Lines(), Results(report.Lines())};
+    // some answers is saved and says so, but the run did not succeed.
+    session.CheckPort();
+    result.lines = report.Lines();
+    result.results = Results(report.Lines());
+    result.unanswered = sequence.Unanswered();
+    return result;
 }
 
 }  // namespace qv

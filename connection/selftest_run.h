@@ -28,13 +28,16 @@ struct SelfTestWatch {
 struct SelfTestResult {
     std::vector<std::string> lines;    // the whole report (code page 1251)
     std::vector<std::string> results;  // the lines that tell how each SLD fared, and those that end a run early
+    int unanswered = 0;                // queries no reply answered: the report says so
     // A result says the instrument failed a check or refused.
     bool HasFinding() const;
 };
 
 // Raises Failure when the run was stopped (the instrument was put back, no
 // report saved), when the instrument was lost (link lost: nothing was sent
-// after that) or did not answer, and when a report cannot be written (5).
+// after that), and when a report cannot be written (5). A run in which the
+// instrument left queries unanswered saves its report, which says so, and
+// tells it in `unanswered`.
 SelfTestResult RunSelfTest(Session& session, const SelfTestFiles& files, const SelfTestWatch& watch);
 
 }  // namespace qv

@@ -13,6 +13,7 @@ namespace qv {
 namespace {
 
 constexpr char kUnsupportedPrefix[] = "Unsupported device";
+constexpr int kConnectRetryPauseMs = 20;
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -90,6 +91,10 @@ void Session::Connect() {
             throw Failure(kPortError, "No supported instrument answers on " + settings_.portName);
         }
         driver_.ReadIdentification(std::string());
+        // Bytes that are no identification make the driver wait for a quiet line
+        // before it asks again; meanwhile the line is looked at no more often
+        // than the window program's poll tick does.
+        if (!driver_.DeviceValid) clock_.Sleep(kConnectRetryPauseMs);
     }
 }
 

@@ -294,6 +294,7 @@ private:
     bool pollStarted_ = false;  // Timer1's ticks run only once FormShow has returned
     bool startingUp_ = false;   // FormShow is running
     bool startupAbandoned_ = false;
+    bool windowClosed_ = false;  // closeEvent went through: nothing starts the poll cycle again
 };
 
 }  // namespace qv

@@ -26,11 +26,14 @@ void TMainForm::HoldLink(const char* step) {
     ShowWaitingPresses();
 }
 
-// Only the last step to let go starts the poll cycle again.
+// Only the last step to let go starts the poll cycle again, and only while the
+// window is open: a step that ends after the window closed (a dialog that
+// returns after a termination signal) must not start polling a closed port.
 void TMainForm::ReleaseLink() {
     if (--linkHolds_ > 0) return;
     linkHolds_ = 0;
     linkHolder_ = nullptr;
+    if (windowClosed_) return;
     Timer1->start();
     LinkFreed();
 }

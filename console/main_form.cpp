@@ -417,9 +417,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     CloseHeld = false;
-    // A press still waiting for the link would open it again after the close.
+    windowClosed_ = true;
+    // A press still waiting for the link would open it again after the close,
+    // and so would a port dialog that is open now, once it returns.
     waitingPresses_.clear();
     ShowWaitingPresses();
+    if (SettingsForm && !startingUp_) SettingsForm->Dismiss();
     if (startingUp_ && Driver->PortHandle == -1)
         AbandonStartup();
     else

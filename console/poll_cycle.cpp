@@ -79,7 +79,9 @@ void TMainForm::InstrumentReturned() {
 bool TMainForm::CollectReply() {
     ++ReplyWaitTicks;
     ReplyBuffer += Driver->GetLine();
-    const std::optional<std::string> reply = TakeReply(ReplyBuffer, CommandInFlight);
+    std::vector<std::string> unasked;
+    const std::optional<std::string> reply = TakeReply(ReplyBuffer, CommandInFlight, unasked);
+    for (const std::string& line : unasked) Driver->WriteLog("Unasked " + line);
     if (!reply) {
         if (ReplyWaitTicks > kReplyTimeoutTicks) {
             Driver->WriteLog("timeout " + ReplyBuffer);

@@ -61,8 +61,31 @@ bool AnswersCommand(const std::string& command, const std::string& line) {
     return true;
 }
 
+bool RepliesTo(const std::string& command, const std::string& line) {
+    return (!line.empty() && (line[0] == '!' || line[0] == '?')) || AnswersCommand(command, line);
+}
+
+std::optional<std::string> TakeAnswer(std::string& bytes, const std::string& command,
+                                      std::vector<std::string>& unasked) {
+    std::optional<std::string> answer;
+    std::size_t start = 0;
+    for (std::size_t lf = bytes.find('\n'); lf != std::string::npos; lf = bytes.find('\n', start)) {
+        std::string line = bytes.substr(start, lf + 1 - start);
+        start = lf + 1;
+        if (RepliesTo(command, FirstLine(line))) {
+            // An earlier answer among them was a late one to an earlier asking.
+            if (answer) unasked.push_back(FirstLine(*answer));
+            answer = std::move(line);
+        } else {
+            unasked.push_back(FirstLine(line));
+        }
+    }
+    bytes.erase(0, start);
+    return answer;
+}
+
 CheckedReply CheckedRequest(TSLDriver& driver, const std::string& command) {
-    std::string reply = driver.Query(command);
+    std::string reply = driver.QueryAnswer(command);
     if (driver.LinkLost) return Checked(ReplyOutcome::Lost, std::move(reply));
     if (reply.find('\n') == std::string::npos) return Checked(ReplyOutcome::Missing, std::move(reply));
     const std::string line = FirstLine(reply);

@@ -6,7 +6,9 @@
 // TSLDriver::Request sends.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "uSLDriverUnit.h"
 
@@ -17,7 +19,7 @@ enum class ReplyOutcome {
     Refused,     // "!": not under remote control; or "?" + the command: refused
     Unreadable,  // the reply answers the command but its fields cannot be read
     Other,       // a line that answers another command, or bytes that are no reply
-    Missing,     // no whole line came within the waits of Query
+    Missing,     // no line that answers came within the waits of the exchange
     Lost,        // the line hung up during the exchange
 };
 
@@ -34,10 +36,22 @@ struct CheckedReply {
 // a monitor or service parameter also the channel and row asked for.
 bool AnswersCommand(const std::string& command, const std::string& line);
 
-// Sends the command and collects its reply with Query. The first line of the
-// reply must answer the command; only then is the reply decoded (a refusal is
-// decoded as well: "!" tells the model it is under local control). Never raises
-// for a reply; a conversion error is given back as Unreadable.
+// Whether the line is the instrument's reply to the command: a line that answers
+// it, or a refusal ("!", "?"), which is the answer to whatever was asked.
+bool RepliesTo(const std::string& command, const std::string& line);
+
+// Takes the reply to the command out of the bytes that came for it: the last of
+// their whole lines that replies to it, with its line end. The whole lines that
+// reply to nothing asked are dropped and added to `unasked` (without their line
+// ends); the bytes after the last line end, a line still coming, stay in `bytes`.
+// Nothing while no whole line replies.
+std::optional<std::string> TakeAnswer(std::string& bytes, const std::string& command,
+                                      std::vector<std::string>& unasked);
+
+// Sends the command and collects its reply with QueryAnswer: the line that
+// answers it, lines nobody asked for left aside. Only an answer is decoded (a
+// refusal is decoded as well: "!" tells the model it is under local control).
+// Never raises for a reply; a conversion error is given back as Unreadable.
 CheckedReply CheckedRequest(TSLDriver& driver, const std::string& command);
 
 // Why a value was not read, for a person: "the instrument refused UM11 (it is

@@ -1,4 +1,7 @@
 // The blocking command exchange with its fixed waits, and the identification.
+#include <vector>
+
+#include "checked_request.h"
 #include "platform/datetime.h"
 #include "uSLDriverUnit.h"
 
@@ -84,6 +87,35 @@ std::string TSLDriver::Query(const std::string& Command) {
     return reply;
 }
 
+// The same waits as Query, counted from the command; only a line that replies to
+// the command ends them early (with fast replies) or is taken at their ends.
+// Lines that come meanwhile unasked are logged and left aside.
+std::string TSLDriver::QueryAnswer(const std::string& Command) {
+    if (Simulated) return Query(Command);
+    ReplyWait = NeedsLongWait(Command) ? kLongWaitMs : kShortWaitMs;
+    const bool endEarly = EndsEarly();
+    SendLine(Command);
+    host_.ProcessMessages();
+    std::string collected;
+    const auto answered = [&](const std::string& held) {
+        std::string bytes = collected + held;
+        std::vector<std::string> unasked;
+        return TakeAnswer(bytes, Command, unasked).has_value();
+    };
+    for (int wait = 0; wait < 3; ++wait) {
+        if (wait == 2 && !DeviceValid) break;
+        WaitForReply(wait < 2 ? ReplyWait : kLostDeviceWaitMs, endEarly, answered);
+        collected += GetLine();
+        std::vector<std::string> unasked;
+        std::optional<std::string> answer = TakeAnswer(collected, Command, unasked);
+        for (const std::string& line : unasked) WriteLog("Unasked " + line);
+        if (answer) return *answer;
+        if (LinkLost) break;
+    }
+    DeviceValid = false;
+    return collected;
+}
+
 void TSLDriver::AwaitReplyLine(int ms) { WaitForReply(ms, FastReplies); }
 
 bool TSLDriver::EndsEarly() {
@@ -94,13 +126,13 @@ bool TSLDriver::EndsEarly() {
     return PortHandle == -1 || (port_.BytesWaiting(waiting, flags) && waiting == 0);
 }
 
-void TSLDriver::WaitForReply(int ms, bool endEarly) {
+void TSLDriver::WaitForReply(int ms, bool endEarly, const std::function<bool(const std::string&)>& complete) {
     if (!endEarly) {
         clock_.Sleep(ms);
         return;
     }
     const std::int64_t deadline = clock_.MonotonicMs() + ms;
-    while (!HasLineEnd(held_) && PortHandle != -1) {
+    while (!(complete ? complete(held_) : HasLineEnd(held_)) && PortHandle != -1) {
         const std::int64_t left = deadline - clock_.MonotonicMs();
         if (left <= 0) return;
         if (!port_.WaitForBytes(static_cast<int>(left))) continue;

@@ -58,7 +58,7 @@ int Decimal(const std::string& line, std::size_t from, std::size_t width) {
 
 }  // namespace
 
-void TSLDriver::Request(const std::string& Command) { HandleReply(Query(Command)); }
+void TSLDriver::Request(const std::string& Command) { HandleReply(QueryAnswer(Command)); }
 
 bool TSLDriver::HandleReply(const std::string& Reply) {
     if (Simulated) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "commands.h"
 #include "platform/datetime.h"
@@ -15,6 +16,10 @@ constexpr char kSimulationPrefix[] = "Velmoret";
 constexpr std::size_t kIdentificationMinBytes = 7;
 constexpr int kProbeWaitMs = 1000;
 constexpr int kCloseWaitMs = 10;
+
+std::string RepeatsRecord(long long repeats) {
+    return "Last record repeated " + std::to_string(repeats) + (repeats == 1 ? " time" : " times");
+}
 
 // Simulation names carry the SLD count as their ninth character. Only 1 to 4 make
 // a device the rest of the program can show; any other character counts as 1.
@@ -192,8 +197,36 @@ bool TSLDriver::Reopen(const std::string& Name) {
 // instrument. The first failure is told once and the log stays off from then on;
 // it is switched off before the box is shown, because the box lets timer events
 // run and they log too.
+// A record that repeats the one before it (a line that keeps sending the same
+// bytes, a wait that keeps finding nothing) is counted, not written again; the
+// count is written once another record comes, or the driver ends.
 void TSLDriver::WriteLog(const std::string& Text) {
     if (!ErrorLogEnabled || LogFileName.empty()) return;
+    if (lastLogRecord_ && Text == *lastLogRecord_) {
+        ++logRepeats_;
+        return;
+    }
+    WriteLogRepeats();
+    lastLogRecord_ = Text;
+    AppendLogRecordOrSwitchOff(Text);
+}
+
+TSLDriver::~TSLDriver() {
+    // Nobody is left to be told of a failure now.
+    if (ErrorLogEnabled && !LogFileName.empty() && logRepeats_ > 0) {
+        try {
+            AppendLogRecord(RepeatsRecord(logRepeats_));
+        } catch (...) {
+        }
+    }
+}
+
+void TSLDriver::WriteLogRepeats() {
+    if (logRepeats_ == 0) return;
+    AppendLogRecordOrSwitchOff(RepeatsRecord(std::exchange(logRepeats_, 0)));
+}
+
+void TSLDriver::AppendLogRecordOrSwitchOff(const std::string& Text) {
     const std::string failure = AppendLogRecord(Text);
     if (failure.empty()) return;
     ErrorLogEnabled = false;

@@ -67,6 +67,8 @@ class TSLDriver {
 public:
     // The driver uses the port, the clock, the host and the log path for its whole life.
     TSLDriver(SerialPort& port, Clock& clock, Host& host, std::string logFileName = std::string());
+    // Writes the count of a repeated trace-log record that is still pending.
+    ~TSLDriver();
     TSLDriver(const TSLDriver&) = delete;
     TSLDriver& operator=(const TSLDriver&) = delete;
 
@@ -108,6 +110,14 @@ public:
     // answers. The same commands go out, replies are read as far as they have
     // come, and a reply late, cut short or missing ends the same way.
     bool FastReplies = false;
+    // Sends the command and returns its reply by the rule every exchange that
+    // reads a value keeps: the line that replies to the command (RepliesTo), with
+    // its line end. Lines the instrument sends that reply to nothing asked are
+    // left aside and logged ("Unasked "); they neither end the waits nor lengthen
+    // them: the waits are Query's, counted from the command. Without a reply,
+    // the start of a line still coming (no line end), and DeviceValid goes false
+    // as in Query.
+    std::string QueryAnswer(const std::string& Command);
     // Waits up to ms for the line of a reply already asked for: the whole time
     // without fast replies, until its line end has come with them. What came is
     // left for GetLine.
@@ -115,6 +125,7 @@ public:
     void ReadIdentification(std::string Reply);
 
     // --- reply decoding ---
+    // Decodes the reply QueryAnswer collects for the command.
     void Request(const std::string& Command);
     // Decodes the reply into the model. False when a parameter reply could not be
     // read: ReadParametr only logs it, so that the poll cycle and the self-test go
@@ -187,9 +198,9 @@ private:
     // of an earlier exchange wait that the command will not throw away, since their
     // line end would end it before its own reply is in. Asked before sending.
     bool EndsEarly();
-    // Waits ms for the reply: the whole time, or with endEarly until a line end is
-    // among the bytes held.
-    void WaitForReply(int ms, bool endEarly);
+    // Waits ms for the reply: the whole time, or with endEarly until the bytes
+    // held are complete (a line end among them, unless `complete` says otherwise).
+    void WaitForReply(int ms, bool endEarly, const std::function<bool(const std::string&)>& complete = nullptr);
     // Takes what has arrived off the line into held_; false when the status read fails.
     bool HoldArrivedBytes();
     std::string WaitingIdentification();
@@ -199,6 +210,8 @@ private:
     bool LineQuiet() const;
     // Appends one record; the system's text when the file cannot be written, else empty.
     std::string AppendLogRecord(const std::string& Text);
+    void AppendLogRecordOrSwitchOff(const std::string& Text);
+    void WriteLogRepeats();
     void DecodeIdentification(const std::string& Reply);
     void LogParametrFailure(const std::string& Reply) noexcept;
 
@@ -210,6 +223,9 @@ private:
     // Bytes of the reply taken off the line while waiting for its line end; GetLine
     // hands them out first, so the trace log and the caller see them as ever.
     std::string held_;
+    // The trace log's last record, and how often it came again since it was written.
+    std::optional<std::string> lastLogRecord_;
+    long long logRepeats_ = 0;
 };
 
 }  // namespace qv

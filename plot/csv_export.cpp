@@ -10,6 +10,7 @@
 
 #include "platform/errors.h"
 #include "platform/formatting.h"
+#include "platform/durable_file.h"
 #include "platform/move_file_over.h"
 
 namespace qv {
@@ -70,9 +71,10 @@ void WriteCsv(std::ostream& out, const PlotData& data, const std::vector<SeriesK
 
 void SaveCsvFile(const std::string& path, const PlotData& data, const std::vector<SeriesKey>& keys, PlotMillis from,
                  PlotMillis to) {
-    // Written beside the file and renamed over it once complete: a write that
-    // fails (a full disk) leaves the file that was there as it was.
-    const std::string temp = path + ".tmp";
+    // Written beside the file and renamed over it once complete and on the disk:
+    // a write that fails (a full disk) or a power cut leaves the file that was
+    // there as it was, or the new one whole.
+    const std::string temp = TemporaryNameBeside(path);
     auto fail = [&](const std::string& what, const std::string& reason) {
         std::remove(temp.c_str());
         throw EInOutError("I/O error: cannot " + what + " " + path + ": " + reason);
@@ -82,7 +84,10 @@ void SaveCsvFile(const std::string& path, const PlotData& data, const std::vecto
     WriteCsv(file, data, keys, from, to);
     file.close();
     if (!file) fail("write", std::strerror(errno));
+    if (const std::string error = FlushFileToDisk(temp); !error.empty()) fail("write", error);
     if (const std::string error = MoveFileOver(temp, path); !error.empty()) fail("write", error);
+    if (const std::string error = FlushFolderOfFileToDisk(path); !error.empty())
+        throw EInOutError("I/O error: cannot write " + path + ": " + error);
 }
 
 }  // namespace qv

@@ -140,7 +140,7 @@ void TSelfTestForm::Button1Click() {
         ShowRunning(true);
         Guarded(context_.dialogs, [this] {
             if (!Driver) throw std::logic_error("The self-test has no instrument driver");
-            progress_.Start(Driver->ChannelCount, context_.clock.MonotonicMs());
+            progress_.Start(Driver->ChannelCount, context_.clock.MonotonicMs(), Driver->FastReplies);
             SelfTestSequence sequence(*Driver, context_.clock, report_, [this] { SaveReport(); }, &stop_);
             sequence.OnStage = [this](SelfTestStage stage, int channel) {
                 progress_.StageStarted(stage, channel, context_.clock.MonotonicMs());

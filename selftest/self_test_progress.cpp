@@ -12,6 +12,9 @@ namespace {
 // mode commands wait longer. A reply that comes in time ends the exchange there.
 constexpr int kShortExchangeMs = 50;
 constexpr int kLongExchangeMs = 200;
+// With fast replies an exchange ends once its reply is in: what an instrument
+// that answers promptly takes.
+constexpr int kFastExchangeMs = 10;
 constexpr int kParametersPerChannel = 8;  // "UP" n 0..6 and 9; "UM" n 1..8
 
 std::string StageName(SelfTestStage stage, int channel) {
@@ -33,8 +36,10 @@ std::string StageName(SelfTestStage stage, int channel) {
 
 }  // namespace
 
-void SelfTestProgress::Start(int channelCount, std::int64_t nowMs) {
+void SelfTestProgress::Start(int channelCount, std::int64_t nowMs, bool fastReplies) {
     const int n = std::clamp(channelCount, 1, 4);
+    const int kShortExchangeMs = fastReplies ? kFastExchangeMs : qv::kShortExchangeMs;
+    const int kLongExchangeMs = fastReplies ? kFastExchangeMs : qv::kLongExchangeMs;
     const int parameterMs = kParametersPerChannel * kLongExchangeMs;
     plan_ = {
         {SelfTestStage::Identification, 0, kShortExchangeMs + kLongExchangeMs},

@@ -27,8 +27,9 @@ enum class SelfTestStage {
 
 class SelfTestProgress {
 public:
-    // A new run against an instrument of channelCount SLDs.
-    void Start(int channelCount, std::int64_t nowMs);
+    // A new run against an instrument of channelCount SLDs; with fastReplies
+    // each exchange ends as soon as its reply is in, instead of after its waits.
+    void Start(int channelCount, std::int64_t nowMs, bool fastReplies = false);
     // The sequence has begun a stage (channel 1..4 for the per-channel ones). A
     // stage that is not next (steps passed over, the putting back after a
     // stop) moves the progress on to it; one already passed changes nothing.

@@ -1,6 +1,8 @@
 #include "self_test_sequence.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "driver/commands.h"
 #include "platform/formatting.h"
@@ -21,6 +23,7 @@ struct RunStopped {};
 struct InstrumentLost {};
 
 std::string N(long long value) { return FormatInt(value); }
+long long WholeSecondsUp(std::int64_t ms) { return (ms + 999) / 1000; }
 std::string Installed(bool fitted) { return fitted ? " installed" : " not installed"; }
 }  // namespace
 
@@ -33,6 +36,7 @@ SelfTestSequence::Outcome SelfTestSequence::Run() {
     stabilisationSeconds_ = {};
     restoring_ = false;
     lost_ = false;
+    unanswered_ = 0;
     try {
         RunSteps();
     } catch (const InstrumentLost&) {
@@ -53,11 +57,15 @@ SelfTestSequence::Outcome SelfTestSequence::Run() {
     return Outcome::Finished;
 }
 
-void SelfTestSequence::Send(const std::string& command) {
+bool SelfTestSequence::Send(const std::string& command) {
     StopIfRequested();
     EndIfLost();
-    driver_.Request(command);
+    const std::string reply = driver_.QueryAnswer(command);
+    const bool answered = reply.find('\n') != std::string::npos;
+    if (!answered) ++unanswered_;
+    driver_.HandleReply(reply);
     EndIfLost();
+    return answered;
 }
 
 // A lost line is closed at once; the instrument that comes back starts afresh
@@ -124,6 +132,10 @@ void SelfTestSequence::RunSteps() {
         Restore();
     }
     StopIfRequested();
+    if (unanswered_ > 0) {
+        report_.Append(std::string());
+        report_.Append(UnansweredText(unanswered_));
+    }
     if (save_) save_();
 }
 
@@ -225,16 +237,19 @@ void SelfTestSequence::StabiliseChannels() {
     for (int n = 1; n <= ChannelCount(); ++n) {
         Stage(SelfTestStage::Stabilisation, n);
         const TSLDChannel& ch = driver_.Channel(n);
-        const int seconds = WaitForStableTemperature(n);
-        stabilisationSeconds_[static_cast<std::size_t>(n - 1)] = seconds;
+        const Stabilisation wait = WaitForStableTemperature(n);
+        stabilisationSeconds_[static_cast<std::size_t>(n - 1)] = wait.seconds;
         Send(cmd::MonitorParameter(n, 1));
         report_.Append(MonitorLine(n, 1));
-        if (!ch.TemperatureStable || ch.TecError) {
+        if (wait.unreadMs > 0)
+            report_.Append("Channel " + N(n) + " temperature not read for " + N(WholeSecondsUp(wait.unreadMs)) +
+                           " seconds" + kUnansweredSuffix);
+        if (!wait.stable || ch.TecError) {
             Send(cmd::ToggleEnableSwitch(n));  // a failed channel is deactivated again
             report_.Append("Channel " + N(n) +
                            (ch.TecError ? " TEC error" : " temperature stabilization problem"));
         } else {
-            report_.Append("Channel " + N(n) + " temperature stabilized in " + N(seconds) + " seconds");
+            report_.Append("Channel " + N(n) + " temperature stabilized in " + N(wait.seconds) + " seconds");
         }
         report_.Append(std::string());
     }
@@ -242,30 +257,40 @@ void SelfTestSequence::StabiliseChannels() {
 
 // Activates channel n and waits in cycles until its temperature has read stable
 // on every poll for a whole stable span, or a TEC error shows, or no new cycle
-// may start. Returns the whole seconds counted at the start of the last cycle.
-int SelfTestSequence::WaitForStableTemperature(int n) {
+// may start. A poll the instrument did not answer read nothing: it ends the
+// span as an unstable reading would, and the time until the next answer is
+// counted as unread.
+SelfTestSequence::Stabilisation SelfTestSequence::WaitForStableTemperature(int n) {
     const TSLDChannel& ch = driver_.Channel(n);
     const std::int64_t activated = clock_.MonotonicMs();
     Send(cmd::ToggleEnableSwitch(n));
     report_.Append("Channel " + N(n) + " activated");
     const auto secondsSince = [this](std::int64_t start) { return (clock_.MonotonicMs() - start) / 1000; };
     std::int64_t lastPollMs = activated - kStatePollMs;
+    Stabilisation wait;
+    std::optional<std::int64_t> unreadSince;
     for (;;) {
         const std::int64_t cycleStart = clock_.MonotonicMs();
-        const int elapsed = static_cast<int>(secondsSince(activated));
+        wait.seconds = static_cast<int>(secondsSince(activated));
         do {
-            PollChannelStates(lastPollMs);
-        } while (ch.TemperatureStable && secondsSince(cycleStart) < kStableSpanSeconds);
-        if (ch.TemperatureStable || ch.TecError || elapsed >= kStabilisationLimitSeconds) return elapsed;
+            const std::int64_t asked = clock_.MonotonicMs();
+            const bool read = PollChannelStates(lastPollMs);
+            if (!read && !unreadSince) unreadSince = asked;
+            if (read && unreadSince) wait.unreadMs += asked - *std::exchange(unreadSince, std::nullopt);
+            wait.stable = read && ch.TemperatureStable;
+        } while (wait.stable && secondsSince(cycleStart) < kStableSpanSeconds);
+        if (wait.stable || ch.TecError || wait.seconds >= kStabilisationLimitSeconds) break;
     }
+    if (unreadSince) wait.unreadMs += clock_.MonotonicMs() - *unreadSince;
+    return wait;
 }
 
-void SelfTestSequence::PollChannelStates(std::int64_t& lastPollMs) {
+bool SelfTestSequence::PollChannelStates(std::int64_t& lastPollMs) {
     const std::int64_t due = lastPollMs + kStatePollMs;
     const std::int64_t now = clock_.MonotonicMs();
     if (now < due) Wait(static_cast<int>(due - now));
     lastPollMs = clock_.MonotonicMs();
-    Send(cmd::ChannelStates());
+    return Send(cmd::ChannelStates());
 }
 
 std::string SelfTestSequence::OutputPowerLine() const {

@@ -46,6 +46,15 @@ public:
     static constexpr char kLostText[] = "Self-test ended: instrument disconnected";
     // Added below kLostText when the run had changed the instrument.
     static constexpr char kNotPutBackText[] = "The instrument was not put back as the test found it.";
+    // Ends a report line that tells of readings the instrument did not answer.
+    static constexpr char kUnansweredSuffix[] = ": the instrument did not answer";
+    // The last line of the report of a run in which queries went unanswered.
+    static std::string UnansweredText(int queries) {
+        return std::string(kUnansweredPrefix) + std::to_string(queries) + (queries == 1 ? " query" : " queries");
+    }
+    static constexpr char kUnansweredPrefix[] = "Readings missing: the instrument did not answer ";
+    // Queries of the last run that no reply answered.
+    int Unanswered() const { return unanswered_; }
 
     // Told at the start of each stage, channel 1..4 for the per-channel ones.
     std::function<void(SelfTestStage stage, int channel)> OnStage;
@@ -81,10 +90,16 @@ private:
     void ReportPowerLimit();
     void ReportAttenuation();
     void ReportMeasuredParameters();
+    struct Stabilisation {
+        int seconds = 0;        // whole seconds from activation to the start of the last cycle
+        bool stable = false;    // read stable on every poll of a whole span
+        std::int64_t unreadMs = 0;  // [ms] without an answer to the polls
+    };
     void StabiliseChannels();
-    int WaitForStableTemperature(int n);
+    Stabilisation WaitForStableTemperature(int n);
     // Reads the channel states no sooner than kStatePollMs after the last read.
-    void PollChannelStates(std::int64_t& lastPollMs);
+    // False when the instrument did not answer.
+    bool PollChannelStates(std::int64_t& lastPollMs);
     void MeasureSingleChannels();
     void MeasureSingleChannel(int n);
     void MeasureAllChannels();
@@ -97,7 +112,8 @@ private:
     void SwitchAllOffIfAnyOn();
 
     int ChannelCount() const;
-    void Send(const std::string& command);
+    // Sends the command and decodes its reply; false when no reply answered it.
+    bool Send(const std::string& command);
     void Wait(int ms) { clock_.Sleep(ms); }
     std::string MonitorLine(int n, int j) const;
     std::string OutputPowerLine() const;
@@ -111,6 +127,7 @@ private:
     bool lost_ = false;       // the line was lost while an error put the instrument back
     Saved saved_;
     std::array<int, 4> stabilisationSeconds_{};
+    int unanswered_ = 0;  // queries of this run that no reply answered
 };
 
 }  // namespace qv

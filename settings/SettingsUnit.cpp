@@ -122,6 +122,8 @@ std::string TSettingsForm::GetPortName() {
 void TSettingsForm::SelectPort(TSLDriver& driver) {
     if (driver.DeviceValid) driver.Close();
     RunModal();
+    // Dismissed: the program is ending, and no port is to be opened for it.
+    if (dismissed_) return;
     driver.Open(GetPortName());
 }
 

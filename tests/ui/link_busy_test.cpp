@@ -167,5 +167,22 @@ TEST_F(PressDuringStepTest, AWaitingPressIsDroppedWhenTheWindowCloses) {
     EXPECT_EQ(form->Driver->PortHandle, -1);
 }
 
+// A close request (a termination signal) while the port dialog of "Connection"
+// is open: the window closes the normal way, the dialog goes with it, and its
+// return neither opens a port nor starts the poll cycle on the closed window.
+TEST_F(PressDuringStepTest, ThePortDialogOpenWhenTheWindowClosesOpensNoPortAfterwards) {
+    settings.onShow = [&](ScriptedSettingsForm&) {
+        port.ClearWritten();
+        form->TerminationRequested();
+    };
+    form->SettingsButton->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(settings.showings, 1);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->Driver->PortHandle, -1) << "no port opened for a closed window";
+    EXPECT_FALSE(form->Timer1->isActive()) << "no poll cycle on a closed window";
+    EXPECT_THAT(port.WrittenLines(), IsEmpty()) << "the dialog's start closed the link already";
+}
+
 }  // namespace
 }  // namespace qv::test

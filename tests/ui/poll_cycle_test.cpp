@@ -121,13 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
     PollCycle, ReplyCollectionTest,
     ::testing::Values(
         CollectionCase{"ThreePieces", {"U", "A", "7\r\n"}, "", false, 7},
-        // The line before the LF answers an earlier command and is dropped; the
-        // rest starts the awaited reply.
-        CollectionCase{"TextAfterTheLineEndIsTheStartOfTheAwaitedReply", {"UA9\nUA"}, "UA", true, 0},
+        // The line before the LF may be a late answer to an earlier asking: the
+        // text after it, perhaps the awaited reply, is waited for.
+        CollectionCase{"TextAfterTheLineEndIsWaitedFor", {"UA9\nUA"}, "UA9\nUA", true, 0},
         CollectionCase{"TheRestCompletesTheAwaitedReply", {"UA9\nUA", "5\r\n"}, "", false, 5},
-        CollectionCase{"AtMostFortyCharactersRemain",
-                       {"UA9\n" + std::string("0123456789012345678901234567890123456789ABCDEFGHIJ")},
+        CollectionCase{"AnAnswerIsKeptWhileAnUnaskedLineEnds", {"UA5\r\nXX0", "1\r\n"}, "", false, 5},
+        CollectionCase{"AtMostFortyCharactersOfTheTextRemain",
+                       {"XX01\n" + std::string("0123456789012345678901234567890123456789ABCDEFGHIJ")},
                        "0123456789012345678901234567890123456789", true, 0},
+        // A line that replies to nothing asked neither ends the wait nor is decoded.
+        CollectionCase{"AnUnaskedLineAloneDoesNotEndTheWait", {"XX01\r\n", "XY\r\n"}, "", true, 0},
+        CollectionCase{"AnUnaskedLineBeforeTheReply", {"US6F\r\n", "UA2\r\n"}, "", false, 2},
         CollectionCase{"NothingArrivedYet", {"", ""}, "", true, 0},
         // Lines nobody asked for, before and after the reply in one read: the
         // reply is the line that answers the command.

@@ -72,5 +72,26 @@ TEST(PosixCsvExportTest, AWriteThatFailsLeavesTheFileThatWasThere) {
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 1001);
 }
 
+// What another save left beside the file (its own temporary file, under the
+// name a fixed rule would take) is neither in the way nor touched.
+TEST(PosixCsvExportTest, WritesUnderATemporaryNameOfItsOwn) {
+    TempDir dir;
+    const std::string path = (dir.path / "plot.csv").string();
+    std::filesystem::create_directory(path + ".tmp");
+    std::ofstream(path + ".tmp/another save", std::ios::binary) << "its own\r\n";
+    PlotData data;
+    const TDateTime t = EncodeDateTime(2026, 12, 15, 10, 0, 0, 0);
+    data.AddOutputPowerAndTemperature({t, DateTimeToMilliseconds(t)}, 11.9, 25);
+    const TimeSpan span = *data.Span();
+
+    SaveCsvFile(path, data, {kOutputPowerKey, kTemperatureKey}, span.first, span.last);
+    SaveCsvFile(path, data, {kOutputPowerKey, kTemperatureKey}, span.first, span.last);
+
+    EXPECT_THAT(ReadFile(path), StartsWith("time,Output power [mW],Temperature [C]\r\n"));
+    EXPECT_EQ(ReadFile(path + ".tmp/another save"), "its own\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), std::filesystem::directory_iterator()), 2)
+        << "the export and what was there before, nothing left over";
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -161,18 +161,27 @@ INSTANTIATE_TEST_SUITE_P(
                        "the reply \"UM26ZZZZ\" to UM26 cannot be read: its value is not a number"},
         UnansweredCase{"TemperatureNotANumber", "UT", {"UTZZ77\r\n", 20}, ReplyOutcome::Unreadable,
                        "the reply \"UTZZ77\" to UT cannot be read: '$ZZ' is not a valid integer value"},
-        // A line left from another exchange arrives first; the one asked for follows.
-        UnansweredCase{"StrayLineFirst", "UM15", {"UM110123\r\nUM150019\r\n", 20}, ReplyOutcome::Other,
-                       "the reply to UM15 was \"UM110123\", no answer to it"},
-        UnansweredCase{"OtherSld", "UM15", {"UM250019\r\n", 20}, ReplyOutcome::Other,
-                       "the reply to UM15 was \"UM250019\", no answer to it"},
-        UnansweredCase{"OtherCommand", "UT", {"UC1252A\r\n", 20}, ReplyOutcome::Other,
-                       "the reply to UT was \"UC1252A\", no answer to it"},
-        UnansweredCase{"JunkBeforeTheReply", "UT", {"\x01zUT1977\r\n", 20}, ReplyOutcome::Other,
-                       "the reply to UT was \"\\x01zUT1977\", no answer to it"},
+        // A line that answers another query, or none, is no reply to this one.
+        UnansweredCase{"OtherSld", "UM15", {"UM250019\r\n", 20}, ReplyOutcome::Missing, "no reply to UM15"},
+        UnansweredCase{"OtherCommand", "UT", {"UC1252A\r\n", 20}, ReplyOutcome::Missing, "no reply to UT"},
+        UnansweredCase{"JunkBeforeTheReply", "UT", {"\x01zUT1977\r\n", 20}, ReplyOutcome::Missing, "no reply to UT"},
         UnansweredCase{"NoReply", "UM17", {"", 0}, ReplyOutcome::Missing, "no reply to UM17"},
         UnansweredCase{"CutShort", "UM21", {"UM21", 20}, ReplyOutcome::Missing, "no reply to UM21"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Lines that answer nothing asked (one left from another exchange, one the
+// instrument sends of itself) around the answers cost no line and no value.
+TEST_F(ReadRecordLineTest, LinesThatAnswerNothingAskedAroundTheAnswersLeaveTheLineWhole) {
+    OpenIdentified("I:QVM-S:12:123456\r\n");
+    port.SetResponder([](const std::string& line) {
+        FakeSerialPort::Reply reply = Instrument(line);
+        reply.bytes = "UM110123\r\n" + reply.bytes + "US6F\r\n";
+        return reply;
+    });
+    const StopRequest never;
+    EXPECT_EQ(ReadRecordLine(driver, EncodeDateTime(2026, 12, 15, 10, 5, 9, 0), never).line,
+              "15.12.2026 10:05:09;0.53;1001;150.01;001.5;11.9;25;");
+}
 
 TEST_F(ReadRecordLineTest, LinesGoOnWhenTheInstrumentAnswersAgain) {
     OpenIdentified("I:QVM-S:12:123456\r\n");

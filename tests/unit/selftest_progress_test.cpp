@@ -1,4 +1,5 @@
 #include "selftest/self_test_progress.h"
+#include "selftest/self_test_sequence.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -43,6 +44,23 @@ TEST(SelfTestProgressTest, NamesEachStepOfARunInTurn) {
                                    "Step 9 of 12: Output of SLD 1", "Step 10 of 12: Output of SLD 2",
                                    "Step 11 of 12: Output of all SLDs", "Step 12 of 12: Putting the instrument back"));
     EXPECT_TRUE(progress.Restoring());
+}
+
+// With fast replies the exchanges end as their replies come in: a four-SLD run
+// is down to its settling waits (4 x 5 s of stable temperature, 5 x 500 ms after
+// switching outputs on), and the time left says so.
+TEST(SelfTestProgressTest, WithFastRepliesTheEstimateIsTheSettlingWaits) {
+    const auto totalMs = [](bool fastReplies) {
+        SelfTestProgress progress;
+        progress.Start(4, kStart, fastReplies);
+        int total = 0;
+        for (const auto& step : progress.Plan()) total += step.estimateMs;
+        return total;
+    };
+    const int settling = 4 * SelfTestSequence::kStableSpanSeconds * 1000 + 5 * SelfTestSequence::kSwitchOnSettleMs;
+    EXPECT_GE(totalMs(true), settling);
+    EXPECT_LT(totalMs(true), settling + 2000);
+    EXPECT_GT(totalMs(false), settling + 15000) << "the fixed waits of the exchanges count without them";
 }
 
 // Each step takes exactly its estimate: the bar then runs evenly to its end, and
