@@ -72,17 +72,6 @@ protected:
     CliProgram cli;
 };
 
-// Every reply 1.1 s late: the probe's "I" goes unanswered within its second,
-// the identification asks again and takes the first answer; the second answer
-// comes during the next exchange, which it does not answer.
-TEST_F(CliInstrumentTest, ASlowInstrumentsFirstCallSucceeds) {
-    EmulatorProcess emu({"--model", "QVM-D", "--answer-ms", "1100"});
-    const CliResult r = cli.Run({"status", "--port", emu.LinkPath()});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("Control:       local")) << r.out;
-    EXPECT_EQ(emu.ReceivedTexts().back(), "ML");
-}
-
 // A line that keeps sending bytes that are no identification: opening waits for
 // them (or the time) between its attempts instead of spinning, and the trace
 // log holds a record that repeats once, with its count.

@@ -19,8 +19,9 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-// A reply the decoder ignores: enough to end the wait for a reply.
-const char kNeutralReply[] = "Zz\r\n";
+// A reply the decoder ignores that answers the command: the instrument's
+// refusal "?" + the command, enough to end the wait for its reply.
+std::string NeutralReply(const std::string& command) { return "?" + command + "\r\n"; }
 
 class PollCycleTest : public MainFormFixture {
 protected:
@@ -38,8 +39,8 @@ protected:
     }
 
     // Every written line answered at once with a reply the decoder ignores.
-    void AnswerEverything(const std::string& reply = kNeutralReply) {
-        port.SetResponder([reply](const std::string&) { return FakeSerialPort::Reply{reply, 0}; });
+    void AnswerEverything() {
+        port.SetResponder([](const std::string& line) { return FakeSerialPort::Reply{NeutralReply(line), 0}; });
     }
 
     // Runs n ticks and returns each line written with the number of its tick (from 1).
@@ -216,7 +217,7 @@ TEST_P(FloodTest, NeitherHoldsThePollCycleNorLosesAPress) {
         if (line == "ML") return {"ML\r\n", 5};
         if (line == "UC?") return {"UC100000000\r\n", 5};
         if (line == "UT") return {"UT1900\r\n", 5};
-        return {kNeutralReply, 5};
+        return {NeutralReply(line), 5};
     });
 
     const auto before = FloodTicks(60);
@@ -275,11 +276,30 @@ TEST_P(IdentifiedAgainTest, KeepsTheRequestsForTheSameInstrumentOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Identifications, IdentifiedAgainTest,
-    ::testing::Values(IdentifiedAgainCase{"StrayLineOfTheSameInstrument", false, "I:QVM-Q:12:123456\r\n", true},
-                      IdentifiedAgainCase{"StrayLineOfAnotherInstrument", false, "I:QVM-Q:12:654321\r\n", false},
-                      IdentifiedAgainCase{"SameInstrumentAfterATimeOut", true, "I:QVM-Q:12:123456\r\n", true},
+    ::testing::Values(IdentifiedAgainCase{"SameInstrumentAfterATimeOut", true, "I:QVM-Q:12:123456\r\n", true},
                       IdentifiedAgainCase{"AnotherInstrumentAfterATimeOut", true, "I:QVM-T:12:123456\r\n", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An identification line nobody asked for, while a reply is awaited, answers
+// nothing asked: it is left aside, identifies nothing, and the reply that
+// follows is taken.
+TEST_F(PollCycleTest, AStrayIdentificationLineIsNoReply) {
+    Identified(true);
+    form->Driver->ErrorLogEnabled = true;
+    form->PendingCommand = "UT";
+    Ticks(1);
+    port.Arrive("I:QVM-T:12:654321\r\n");
+    Ticks(1);
+    EXPECT_TRUE(form->AwaitingReply);
+    EXPECT_EQ(form->Driver->SerialNumber, "123456");
+    EXPECT_EQ(form->Driver->ChannelCount, 4);
+
+    port.Arrive("UT1977\r\n");
+    Ticks(1);
+    EXPECT_FALSE(form->AwaitingReply);
+    EXPECT_EQ(form->Driver->Temperature, 25);
+    EXPECT_THAT(TraceLog(), ::testing::HasSubstr("Unasked I:QVM-T:12:654321 !EOL"));
+}
 
 // The reply to a routine query comes after its time-out, while the identification
 // asks again: whole, or in pieces with long gaps.
@@ -302,7 +322,7 @@ TEST_P(LateReplyTest, IsNotTakenForTheIdentificationAndPollingGoesOn) {
     for (const auto& [afterMs, bytes] : c.arrivals) port.Arrive(clock.ElapsedMs() + afterMs, bytes);
     port.SetResponder([&c](const std::string& line) {
         if (line == "I") return FakeSerialPort::Reply{"I:QVM-Q:12:123456\r\n", c.answerDelayMs};
-        return FakeSerialPort::Reply{kNeutralReply, 0};
+        return FakeSerialPort::Reply{NeutralReply(line), 0};
     });
     const auto sent = Texts(TicksRecording(150));
 
@@ -397,7 +417,7 @@ TEST_F(PollCycleTest, UnderLocalControlOnlyModeRequestsGoOutAndTheRestFollowsInR
     form->ChannelToggleRequest = 1;
     form->PowerOnDeadline = clock.MonotonicMs();
     port.SetResponder([](const std::string& line) {
-        return FakeSerialPort::Reply{line == "MU" ? "MU\r\n" : kNeutralReply, 0};
+        return FakeSerialPort::Reply{line == "MU" ? "MU\r\n" : NeutralReply(line), 0};
     });
     Ticks(60);
     EXPECT_THAT(port.WrittenLines(), IsEmpty()) << "no routine queries and no requests in local mode";

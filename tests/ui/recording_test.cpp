@@ -154,6 +154,24 @@ TEST_F(RecordingTest, StepAsksForEveryValueAppendsOneLineAndRestartsThePollCycle
     EXPECT_THAT(text, ::testing::EndsWith(";12.0;26;\r\n"));
 }
 
+// Lines the instrument sends unasked, like answers to other queries of the step,
+// arriving before each answer: every query is answered in time, so the step
+// writes its line and shows no pause.
+TEST_F(RecordingTest, UnaskedLinesBeforeEachAnswerCostTheStepNothing) {
+    Identify();
+    port.SetResponder([](const std::string& line) -> FakeSerialPort::Reply {
+        const std::string answer = line == "UT" ? "UT1977\r\n" : line + "0019\r\n";
+        return {"US6F\r\nUM260123\r\n" + answer, 20};
+    });
+    const std::string time = DateTimeToStr(clock.Now(), context.locale);
+
+    form->Timer3Timer();
+
+    EXPECT_EQ(RecordText(), time + ";0.25;0025;0.25;002.5;0.25;0025;0.25;002.5;11.9;25;\r\n");
+    EXPECT_TRUE(form->RecordingPausedLabel->isHidden()) << form->RecordingPausedLabel->text().toStdString();
+    EXPECT_TRUE(form->Driver->DeviceValid);
+}
+
 TEST_F(RecordingTest, StepStopsThePollCycleWhileItAsks) {
     Identify();
     std::vector<bool> pollActive;
@@ -250,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, UnansweredStepTest,
     ::testing::Values(
         UnansweredStepCase{"LocalControl", "UM11", {"!\r\n", 20}, "Recording paused: not under remote control"},
-        UnansweredStepCase{"StrayLineFirst", "UM16", {"UM150123\r\nUM160019\r\n", 20}, "Recording paused: no valid reply"},
+        UnansweredStepCase{"AnotherRowOnly", "UM16", {"UM150123\r\n", 20}, "Recording paused: no reply"},
         UnansweredStepCase{"ValueNotANumber", "UM25", {"UM25ZZZZ\r\n", 20}, "Recording paused: no valid reply"},
         UnansweredStepCase{"TemperatureNotANumber", "UT", {"UTZZ77\r\n", 20}, "Recording paused: no valid reply"},
         UnansweredStepCase{"NoReply", "UM21", {"", 0}, "Recording paused: no reply"}),

@@ -78,8 +78,8 @@ TEST_P(UnaskedLinesE2E, NeitherStopThePollCycleNorLoseAPress) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, UnaskedLinesE2E,
                          ::testing::Values(FloodCase{"OfNoClassAsked", "XX0001"},
-                                           // The instrument's own identification: each one the poll
-                                           // cycle takes for a reply identifies it again.
+                                           // The instrument's own identification, which answers
+                                           // none of the poll cycle's queries.
                                            FloodCase{"OfTheInstrumentsIdentification", "I:QVM-D:12:123456"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
