@@ -199,7 +199,7 @@ SelfTestResult ScriptConnection::SelfTest(const SelfTestFiles& files,
     session_.ReadMode();
     Clock& clock = session_.Time();
     SelfTestProgress shown;
-    shown.Start(session_.Driver().ChannelCount, clock.MonotonicMs());
+    shown.Start(session_.Driver().ChannelCount, clock.MonotonicMs(), session_.Driver().FastReplies);
     const SelfTestWatch watch{[&](SelfTestStage stage, int channel) {
                                   const std::int64_t now = clock.MonotonicMs();
                                   const std::string before = shown.Text();
