@@ -15,6 +15,7 @@
 
 #include "support/cli_process.h"
 #include "support/emulator_process.h"
+#include "support/text_files.h"
 #include "support/iso_time.h"
 
 namespace qv::test {
@@ -26,18 +27,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 QJsonObject ParseJson(const std::string& line) {
     QJsonParseError error{};
@@ -487,7 +476,7 @@ TEST_F(CliEmulatorTest, SendPrintsTheRawReplyAndKeepsTheAccessCodeOutOfEveryLog)
 
     r = Run(emu, {"send", "MSK9K9"});
     EXPECT_EQ(r.exitCode, 0);
-    const std::string log = ReadFile(cli.TraceLog());
+    const std::string log = ReadWholeFile(cli.TraceLog());
     EXPECT_THAT(log, HasSubstr("SendLine MS****"));
     EXPECT_THAT(log + r.out + r.err, Not(HasSubstr("K9K9")));
 }

@@ -11,6 +11,7 @@
 
 #include "support/cli_process.h"
 #include "support/emulator_process.h"
+#include "support/text_files.h"
 #include "support/iso_time.h"
 
 namespace qv::test {
@@ -20,18 +21,6 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::vector<std::string> Lines(const std::string& text, char end = '\n') {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line, end);) lines.push_back(line);
-    return lines;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::size_t Count(const std::string& text, char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); }
 
@@ -70,9 +59,9 @@ TEST_F(CliSelfTestTest, RunsTheSequenceSavesBothReportsAndLeavesTheInstrumentAsF
     EXPECT_THAT(progress.back(), ::testing::StartsWith("Self-test step 10 of 10: Putting the instrument back"));
 
     // The text report holds the RTF report's lines.
-    const std::string rtf = ReadFile(report + ".rtf");
+    const std::string rtf = ReadWholeFile(report + ".rtf");
     ASSERT_FALSE(rtf.empty());
-    const auto lines = Lines(ReadFile(text));
+    const auto lines = Lines(ReadWholeFile(text));
     ASSERT_GT(lines.size(), 40u);
     EXPECT_EQ(lines[0], "");
     EXPECT_EQ(lines[2], "QVM-S #123456 v. 1.2");
@@ -211,7 +200,7 @@ TEST_F(CliRecordTest, LinesAreWholeOrAbsentWhenTheDiskFills) {
     const auto out = cli.Folder() / "values.dat";
     CliResult r = cli.Run({"record", "--interval", "0.1", "--duration", "0.1", "--out", out.string(), "--port", emu.LinkPath()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string first = ReadFile(out);
+    const std::string first = ReadWholeFile(out);
     ASSERT_EQ(Count(first, '\n'), 1u);
     ASSERT_EQ(first.substr(first.size() - 2), "\r\n");
 
@@ -224,7 +213,7 @@ TEST_F(CliRecordTest, LinesAreWholeOrAbsentWhenTheDiskFills) {
     EXPECT_EQ(r.exitCode, 5);
     EXPECT_THAT(r.err, HasSubstr(std::strerror(EFBIG)));
     EXPECT_THAT(r.err, HasSubstr("could not be written"));
-    const std::string after = ReadFile(out);
+    const std::string after = ReadWholeFile(out);
     ASSERT_EQ(after.substr(0, first.size()), first);
     const auto lines = Lines(after);
     EXPECT_EQ(lines.size(), 2u);

@@ -12,6 +12,7 @@
 
 #include "support/cli_process.h"
 #include "support/emulator_process.h"
+#include "support/text_files.h"
 
 namespace qv::test {
 namespace {
@@ -20,18 +21,6 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct UnaskedCase {
     const char* name;
@@ -84,7 +73,7 @@ TEST_F(CliInstrumentTest, ANoisyLineIsWaitedOnNotSpunOn) {
     EXPECT_EQ(r.exitCode, 3) << r.err;
     EXPECT_THAT(r.err, HasSubstr("No supported instrument answers on " + emu.LinkPath()));
     // A record ends with " !EOL" and its line end; the bytes it shows hold line ends of their own.
-    const std::string log = ReadFile(cli.TraceLog());
+    const std::string log = ReadWholeFile(cli.TraceLog());
     std::size_t records = 0;
     for (std::size_t at = log.find(" !EOL\r\n"); at != std::string::npos; at = log.find(" !EOL\r\n", at + 1)) ++records;
     // A look at the line every 20 ms at most, for 3 s (spinning wrote tens of thousands).
@@ -116,7 +105,7 @@ TEST_F(CliInstrumentTest, ASelfTestAcrossASilenceSaysSoInItsReportAndItsStatus) 
     EXPECT_THAT(out, Contains(StartsWith("Readings missing: the instrument did not answer ")));
     EXPECT_THAT(out, Contains("Report saved to " + report.string() + " and " + text.string()));
     EXPECT_THAT(r.err, HasSubstr("of the self-test; the report says where"));
-    const auto lines = Lines(ReadFile(text));
+    const auto lines = Lines(ReadWholeFile(text));
     const auto notRead = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.rfind("Channel 1 temperature not read for ", 0) == 0;
     });
