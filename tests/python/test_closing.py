@@ -1,7 +1,7 @@
 """Closing: the Source ends what it holds open (an unfinished recording, the
-call in flight of another thread, a call queued behind the close) and hands
-the instrument back once, however it is closed: close(), the end of its `with`
-block, another thread, the interpreter's exit. A call that fails while taking
+call in flight of another thread or of the callback that closes, a call queued
+behind the close) and hands the instrument back once, however it is closed:
+close(), the end of its `with` block, another thread, the interpreter's exit. A call that fails while taking
 remote control hands the instrument back all the same."""
 
 import threading
@@ -100,6 +100,22 @@ def test_close_from_another_thread_ends_the_recording_and_the_queued_call(one_sl
     handed_back_once(one_sld)
     # Nothing of the queued status() went out.
     assert "UO" not in one_sld.received()
+
+
+def test_close_from_the_selftests_progress_stops_it_and_hands_the_instrument_back(emulator, config, tmp_path):
+    emulator.wait_until_stable(1, 2)
+    src = qv.Source(emulator.link, config=config)
+
+    def progress(step, fraction):
+        if step.startswith("Step 4 "):
+            src.close()
+
+    with pytest.raises(qv.Error, match="^The Source is closed$"):
+        src.selftest(report=tmp_path / "report.rtf", progress=progress)
+    assert emulator.received()[-1] == "ML"
+    assert emulator.state("mode") == "local"
+    assert "UM11" not in emulator.received()
+    assert not (tmp_path / "report.rtf").exists()
 
 
 DAEMON_AT_EXIT = """
