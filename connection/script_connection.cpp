@@ -19,6 +19,7 @@ namespace qv {
 class ScriptConnection::Call {
 public:
     Call(ScriptConnection& connection, bool needsRemote) : connection_(connection) {
+        connection.RequireOpen();
         connection.FindAgain();
         Session& session = connection.session_;
         const TSLDriver& driver = session.Driver();
@@ -32,18 +33,13 @@ public:
         session.ReadMode();
         foundMode_ = ModeName(driver);
         if (driver.RemoteMode) return;
+        connection.TakeFromLocal(false);
+        // Armed only now: a constructor that raises runs no destructor, so the
+        // taking undoes its own failure.
         took_ = true;
-        session.TakeRemoteControl(false);
     }
     ~Call() {
-        Session& session = connection_.session_;
-        TSLDriver& driver = session.Driver();
-        if (!took_ || !driver.RemoteMode || driver.PortHandle == -1 || session.PortFailed()) return;
-        // The call's own outcome is what counts.
-        try {
-            driver.Request(cmd::Local());
-        } catch (...) {
-        }
+        if (took_ && connection_.session_.Driver().RemoteMode) connection_.HandBack();
     }
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
@@ -72,9 +68,41 @@ void ScriptConnection::Open() {
     session_.Connect();
 }
 
+ScriptConnection::~ScriptConnection() { Close(); }
+
 void ScriptConnection::Close() noexcept {
+    if (closed_) return;
+    // Each hands back what its call took, while the port is still there.
+    for (RecordingCall* recording : recordings_) recording->End();
+    closed_ = true;
     held_ = false;
     session_.Finish();
+}
+
+void ScriptConnection::RequireOpen() const {
+    if (closed_) throw Failure(kUsage, "The connection is closed");
+}
+
+// Only a refusal tells that the instrument stayed under local control. After
+// any other failure of the "MU" exchange (no reply, one that cannot be read) it
+// may have switched all the same, so it is handed back.
+void ScriptConnection::TakeFromLocal(bool handBack) {
+    try {
+        session_.TakeRemoteControl(handBack);
+    } catch (const Failure& failure) {
+        if (failure.Code() != kRefused) HandBack();
+        throw;
+    }
+}
+
+// "ML" while the port is alive; the call's own outcome is what counts.
+void ScriptConnection::HandBack() noexcept {
+    TSLDriver& driver = session_.Driver();
+    if (driver.PortHandle == -1 || session_.PortFailed()) return;
+    try {
+        driver.Request(cmd::Local());
+    } catch (...) {
+    }
 }
 
 void ScriptConnection::FindAgain() {
@@ -105,12 +133,14 @@ void ScriptConnection::FindAgain() {
 }
 
 bool ScriptConnection::Connected() {
+    RequireOpen();
     TSLDriver& driver = session_.Driver();
     if (!driver.LinkLost && !session_.PortFailed()) driver.WatchLine();
     return !driver.LinkLost && !session_.PortFailed();
 }
 
 bool ScriptConnection::WaitForInstrument(std::optional<double> timeoutSeconds) {
+    RequireOpen();
     const auto deadline = timeoutSeconds ? std::optional(DeadlineIn(*timeoutSeconds)) : std::nullopt;
     for (;;) {
         try {
@@ -128,7 +158,8 @@ bool ScriptConnection::WaitForInstrument(std::optional<double> timeoutSeconds) {
 
 void ScriptConnection::Remote() {
     const Call call(*this, false);
-    TakeRemote(session_, true);
+    session_.ReadMode();
+    if (!session_.Driver().RemoteMode) TakeFromLocal(true);
     held_ = true;
 }
 
@@ -211,11 +242,18 @@ SelfTestResult ScriptConnection::SelfTest(const SelfTestFiles& files,
 }
 
 ScriptConnection::RecordingCall::RecordingCall(ScriptConnection& connection, const RecordingSettings& settings)
-    : connection_(connection), settings_(settings) {}
+    : connection_(connection), settings_(settings) {
+    connection_.recordings_.push_back(this);
+}
 
-ScriptConnection::RecordingCall::~RecordingCall() { End(); }
+ScriptConnection::RecordingCall::~RecordingCall() {
+    End();
+    std::vector<RecordingCall*>& open = connection_.recordings_;
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
 
 std::optional<RecordedLine> ScriptConnection::RecordingCall::Next() {
+    connection_.RequireOpen();
     if (ended_) return std::nullopt;
     try {
         if (!call_) {

@@ -9,7 +9,12 @@
 //   first, through the shared reconnect; while it is away the call raises a
 //   Failure that tells the link is lost, and WaitForInstrument waits for it;
 // - a stop (the script's Ctrl+C) ends a long call at its next command, as a
-//   signal ends the command line's, putting the instrument back as it does.
+//   signal ends the command line's, putting the instrument back as it does;
+// - Close ends what is still open (the recordings the script has not read to
+//   their end) before it hands the instrument back once; every call and
+//   recording after it raises a Failure that tells the connection is closed.
+// One call at a time: the caller keeps other threads out while one runs, and
+// Close waits for the call in flight (the stop ends it sooner).
 #pragma once
 
 #include <functional>
@@ -38,9 +43,16 @@ public:
 
     // Opens the port and identifies the instrument (Session::Connect).
     void Open();
-    // Hands the instrument back to local control when Remote took it from there,
-    // and gives the port back. Nothing raises; the connection is of no more use.
+    // Ends the recordings still open (each hands back what it took), hands the
+    // instrument back to local control when Remote took it from there, and gives
+    // the port back. Nothing raises; the connection is of no more use. Once is
+    // enough: later Closes do nothing.
     void Close() noexcept;
+    bool Closed() const { return closed_; }
+    // Closes the connection, which must outlive its RecordingCalls.
+    ~ScriptConnection();
+    ScriptConnection(const ScriptConnection&) = delete;
+    ScriptConnection& operator=(const ScriptConnection&) = delete;
 
     Identity Identify() const { return IdentityOf(session_.Driver()); }
     const std::string& PortName() const { return session_.PortName(); }
@@ -76,7 +88,8 @@ public:
                             const std::function<void(const std::string& step, double fraction)>& progress);
 
     // A recording that lasts as long as the script reads its lines: the
-    // instrument stays under remote control until End.
+    // instrument stays under remote control until End, or until the
+    // connection's Close ends it.
     class RecordingCall {
     public:
         RecordingCall(ScriptConnection& connection, const RecordingSettings& settings);
@@ -84,6 +97,7 @@ public:
         RecordingCall(const RecordingCall&) = delete;
         RecordingCall& operator=(const RecordingCall&) = delete;
         // The next line; nothing once the recording is over (see Recording::Next).
+        // Raises Failure once the connection is closed.
         std::optional<RecordedLine> Next();
         bool Stopped() const { return recording_ && recording_->Stopped(); }
         // Hands back what the recording took. Nothing raises.
@@ -98,13 +112,18 @@ public:
     };
 
 private:
+    void RequireOpen() const;
     void FindAgain();
+    void TakeFromLocal(bool handBack);
+    void HandBack() noexcept;
 
     ScriptSettings settings_;
     std::vector<std::string> messages_;
     Session session_;
     TReconnect reconnect_;
     bool held_ = false;  // the script took remote control (Remote)
+    bool closed_ = false;
+    std::vector<RecordingCall*> recordings_;  // the open ones, oldest first
 };
 
 }  // namespace qv

@@ -17,6 +17,7 @@
 #include "connection/report_files.h"
 #include "connection/text_output.h"
 #include "errors.h"
+#include "open_sources.h"
 #include "source.h"
 
 namespace py = pybind11;
@@ -111,7 +112,7 @@ public:
         try {
             Close();
         } catch (const py::error_already_set&) {
-            // A Ctrl+C or a closed Source: nothing is left to tell it to.
+            // A Ctrl+C, or a callback of a call of this thread: nothing is left to tell it to.
         }
     }
 
@@ -132,9 +133,8 @@ public:
     void Close() {
         over_ = true;
         if (!call_) return;
-        // A closed Source has handed everything back already.
-        if (!source_->Closed()) source_->Run([&](ScriptConnection&) { call_->End(); });
-        call_.reset();
+        // Hands back what it took, unless closing the Source has ended it already.
+        source_->Release([&](ScriptConnection&) { call_.reset(); });
     }
 
 private:
@@ -182,7 +182,9 @@ void DefineConnection(SourceClass& source) {
     source
         .def(py::init([](const std::optional<std::string>& port, const std::optional<std::filesystem::path>& config,
                          double timeout, std::optional<bool> fastReplies) {
-                 return std::make_shared<Source>(port, PathText(config), timeout, fastReplies);
+                 auto opened = std::make_shared<Source>(port, PathText(config), timeout, fastReplies);
+                 NoteOpened(opened);
+                 return opened;
              }),
              py::arg("port") = py::none(), py::kw_only(), py::arg("config") = py::none(), py::arg("timeout") = 10.0,
              py::arg("fast_replies") = py::none())
@@ -193,7 +195,9 @@ void DefineConnection(SourceClass& source) {
                  return false;
              })
         .def("close", &Source::Close,
-             "Hands the instrument back to local control if remote() took it from there, and gives the port back.")
+             "Ends the recordings still open, hands the instrument back to local control if remote() or a recording "
+             "took it from there, and gives the port back. A call of another thread is stopped at its next command "
+             "and waited for up to 10 s.")
         .def_property_readonly("closed", &Source::Closed)
         .def_property_readonly("port", [](Source& s) { return s.Peek([](const ScriptConnection& c) { return c.PortName(); }); })
         .def_property_readonly(
@@ -352,4 +356,5 @@ PYBIND11_MODULE(quorvantidel, m) {
     DefineSlds(m);
     DefineRecording(m);
     DefineSource(m);
+    CloseAllAtExit();
 }

@@ -17,6 +17,8 @@ constexpr long long kLookEveryMs = 50;
 }
 
 void PythonStop::Poll() {
+    // Again after a Clear that raced with the close.
+    if (closing_) request_.Request();
     if (!polling_ || request_.Requested()) return;
     const py::gil_scoped_acquire gil;
     if (PyErr_CheckSignals() != 0) StopWithPendingError();
@@ -51,14 +53,20 @@ void PythonStop::StopWithPendingError() {
     request_.Request();
 }
 
+void PythonStop::StopForClose() {
+    closing_ = true;
+    request_.Request();
+}
+
 void PythonStop::Clear() {
-    request_.Clear();
+    if (!closing_) request_.Clear();
     type_ = value_ = traceback_ = py::object();
 }
 
 void PythonStop::RaiseIfStopped() {
     if (!request_.Requested()) return;
     if (!type_) {
+        if (closing_) return;
         PyErr_SetNone(PyExc_KeyboardInterrupt);
         throw py::error_already_set();
     }

@@ -4,10 +4,13 @@
 // connection does between commands and during its waits (Poll). The exception
 // is kept and raised once the call has put the instrument back. An exception
 // raised by a script's callback (the self-test's progress) stops the call the
-// same way.
+// same way. Closing the Source stops the call in flight for good: that stop is
+// never cleared, and it leaves Ctrl+C to Python.
 #pragma once
 
 #include <pybind11/pybind11.h>
+
+#include <atomic>
 
 #include "connection/stop_source.h"
 
@@ -25,16 +28,21 @@ public:
     // Stops the call because of the exception set in the interpreter now, which
     // is taken from there and kept. Called holding the interpreter.
     void StopWithPendingError();
+    // The Source is closing: the call in flight stops at its next command, and
+    // every later one at its first. Needs no interpreter.
+    void StopForClose();
     // A new call begins. Called holding the interpreter.
     void Clear();
     // Raises the exception that stopped the call, if one did (a KeyboardInterrupt
-    // when none was kept). Called holding the interpreter.
+    // when none was kept and the stop was not for closing). Called holding the
+    // interpreter.
     void RaiseIfStopped();
     // From now on nothing asks the interpreter (the object is going away).
     void StopPolling() { polling_ = false; }
 
 private:
     StopRequest request_;
+    std::atomic<bool> closing_{false};
     bool polling_ = true;
     pybind11::object type_, value_, traceback_;
 };

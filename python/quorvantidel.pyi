@@ -133,7 +133,8 @@ class SldList:
 
 class Recording(Iterator[RecordLine]):
     """The lines of Source.record(). The instrument stays under remote control
-    until the last line, close(), or the end of a with block."""
+    until the last line, close(), the end of a with block, or the Source's
+    close(), after which next() raises Error."""
 
     def __iter__(self) -> "Recording": ...
     def __next__(self) -> RecordLine: ...
@@ -176,8 +177,11 @@ class Source:
                  traceback: TracebackType | None) -> bool: ...
 
     def close(self) -> None:
-        """Hands the instrument back to local control if remote() took it from
-        there, and gives the port back. Later calls raise Error."""
+        """Ends the recordings still open, hands the instrument back to local
+        control if remote() or a recording took it from there, and gives the
+        port back. A call of another thread is stopped at its next command
+        (it raises Error) and waited for up to 10 s. Later calls raise Error.
+        The interpreter's exit closes every Source still open."""
 
     @property
     def closed(self) -> bool: ...

@@ -26,13 +26,54 @@ Source::Source(const std::optional<std::string>& port, const std::optional<std::
 Source::~Source() {
     // A Ctrl+C now has no call left to stop.
     stop_.StopPolling();
-    if (connection_ && !closed_) connection_->Close();
+    if (connection_) connection_->Close();
 }
 
 void Source::Close() {
-    if (closed_) return;
-    Run([](ScriptConnection& connection) { connection.Close(); });
-    closed_ = true;
+    closing_ = true;
+    stop_.StopForClose();
+    // Its callback: the call closes the connection once it has put the instrument back.
+    if (CallingThread()) return;
+    const py::gil_scoped_release released;
+    const std::unique_lock lock(callMutex_, kCloseWait);
+    // Otherwise the call in flight closes it when it ends. Once is enough.
+    if (lock.owns_lock()) connection_->Close();
+}
+
+void Source::Release(const std::function<void(ScriptConnection&)>& call) { RunLocked(call, WhenClosed::Run); }
+
+void Source::RunLocked(const std::function<void(ScriptConnection&)>& call, WhenClosed whenClosed) {
+    const auto closedIsNews = [&] { return whenClosed == WhenClosed::Raise && closing_; };
+    if (closedIsNews()) RaiseError("The Source is closed");
+    if (CallingThread()) RaiseError("The Source is in a call already: a callback of that call cannot use it");
+    // Nobody waits for the lock while holding the interpreter, so the holder of
+    // the lock may take the interpreter.
+    std::unique_lock lock(callMutex_, std::defer_lock);
+    std::exception_ptr failure;
+    {
+        const py::gil_scoped_release released;
+        lock.lock();
+        // Not when queued behind a close: the port is given back, or about to be.
+        if (!closedIsNews()) {
+            {
+                const py::gil_scoped_acquire held;
+                stop_.Clear();
+            }
+            caller_ = std::this_thread::get_id();
+            try {
+                call(*connection_);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            caller_ = std::thread::id();
+        }
+        // A close that came during the call and could not wait for its end.
+        if (closing_) connection_->Close();
+    }
+    stop_.RaiseIfStopped();
+    // Closed before the call began, or during it (which stopped it).
+    if (closedIsNews()) RaiseError("The Source is closed");
+    if (failure) RaiseFor(failure);
 }
 
 void Source::RaiseFor(std::exception_ptr failure) {
