@@ -125,7 +125,7 @@ void TMainForm::EnterSerialNumber() {
     OnExit done([this] { SerialEntryRequested = false; });
     std::string serial = Driver->SerialNumber;
     Context.dialogs.InputQuery(windowTitle().toStdString(), kSerialPrompt, serial);  // Cancel keeps it
-    Driver->HandleReply(Driver->Query(cmd::SetSerialNumber(serial)));
+    Driver->Request(cmd::SetSerialNumber(serial));
 }
 
 void TMainForm::SendRequest(const std::string& command) {
