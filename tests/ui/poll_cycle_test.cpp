@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "shared_ui/radio_group.h"
 #include "selftest/SelfTestUnit.h"
@@ -611,7 +612,11 @@ TEST_F(PollCycleTest, AReplyThatCannotBeConvertedEndsTheTickInTheErrorBox) {
 TEST_F(PollCycleTest, ABlockingStepEndedByAnErrorStartsThePollTimerAgain) {
     Identified(true);
     form->SerialEntryRequested = true;
-    port.Expect("SN123456", "UTZZ010\r\n");
+    // The entry's box fails (as a reply that cannot be read would, or any error).
+    bool failed = false;
+    dialogs.onBox = [&failed] {
+        if (!std::exchange(failed, true)) throw EConvertError("'ZZ' is not a valid integer value");
+    };
     form->Timer1->start();
     form->PollTick();
     EXPECT_EQ(dialogs.errors.size(), 1u);
