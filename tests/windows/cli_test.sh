@@ -152,8 +152,13 @@ assert any(port["name"] == "COM7" for port in ports), ports' || fail "ports --js
       >stdout.txt 2>stderr.txt </dev/null &
     cli_pid=$!
     wait_for 30 "record did not take remote control" remote_mode || true
+    # Unplugged once the recording runs: a loss while remote control is being
+    # taken ends the command with the port's failure, as any other command.
+    wait_for 30 "record wrote no line" test -s stdout.txt || true
     "$emulator" --link "$link" unplug >/dev/null
     sleep 3
+    # Switched off and on meanwhile, it comes back under local control.
+    "$emulator" --link "$link" mode local >/dev/null
     "$emulator" --link "$link" clear-received >/dev/null
     "$emulator" --link "$link" replug >/dev/null
     wait_for 30 "the instrument back on COM7 was not identified" identified || true

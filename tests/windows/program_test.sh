@@ -138,6 +138,8 @@ case "$check" in
     wait_for 20 "Local/Remote did not take the instrument to remote control" remote_mode || true
     "$emulator" --link "$link" unplug >/dev/null
     wait_for 20 "the loss of the line was not noticed" trace_log_has "Device lost on COM7" || true
+    # Switched off and on meanwhile, it comes back under local control.
+    "$emulator" --link "$link" mode local >/dev/null
     "$emulator" --link "$link" clear-received >/dev/null
     "$emulator" --link "$link" replug >/dev/null
     wait_for 30 "the instrument back on COM7 was not identified" identified || true
