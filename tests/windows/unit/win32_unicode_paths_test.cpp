@@ -46,7 +46,7 @@ class UnicodePathTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(std::filesystem::create_directory(folder)); }
     // The UTF-8 path the programs hold for a file in the folder.
-    std::string InFolder(const char* name) const { return PathText(folder / name); }
+    std::string InFolder(const std::string& name) const { return PathText(folder / FilePath(name)); }
 
     test::TempDir dir;
     const std::filesystem::path folder = dir.path / kFolderName;
@@ -68,8 +68,8 @@ TEST_F(UnicodePathTest, APortableCopyKeepsItsFilesBesideItAndMakesThemThere) {
     AppendRecordLine(files.recordFile, "a;1");
     EXPECT_EQ(ReadWide(folder / "Quorvantidel.dat"), "a;1\r\n");
 
-    FakeSerialPort port;
     VirtualClock clock;
+    FakeSerialPort port(clock);
     RecordingHost host;
     TSLDriver driver(port, clock, host, files.traceLog);
     driver.ErrorLogEnabled = true;
