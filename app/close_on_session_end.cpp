@@ -30,6 +30,9 @@ constexpr wchar_t kSessionEndWaitReason[] =
     L"the program then closes by itself.";
 
 void RefuseTheEndUntilClosed(TMainForm& window, QSessionManager& manager) {
+    // Asked first, as Qt wants it before a refusal; it also keeps the windows
+    // taking input while the session's question is open.
+    manager.allowsInteraction();
     manager.cancel();
     ::ShutdownBlockReasonCreate(reinterpret_cast<HWND>(window.winId()), kSessionEndWaitReason);
 }
