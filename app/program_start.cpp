@@ -1,12 +1,12 @@
 #include "program_start.h"
 
 #include <QApplication>
-#include <QFile>
 
 #include <cstdio>
 
 #include "command_line.h"
 #include "display_check.h"
+#include "program_arguments.h"
 #include "platform/build_info.h"
 
 namespace qv {
@@ -28,9 +28,7 @@ QString FilesText(const FileLocations& files) {
 }  // namespace
 
 std::optional<int> PrepareRun(int argc, char* argv[], RunRequest& run) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    const CommandLine commandLine = ParseCommandLine(arguments);
+    const CommandLine commandLine = ParseCommandLine(ProgramArguments(argc, argv));
     switch (commandLine.action) {
         case CommandLine::Action::Help:
             Print(stdout, commandLine.text + FilesText(SystemFileLocations()));
@@ -51,7 +49,7 @@ std::optional<int> PrepareRun(int argc, char* argv[], RunRequest& run) {
 
     run.files = SystemFileLocations();
     CreateFolders(run.files);
-    if (!commandLine.configFile.isEmpty()) run.files.configFile = QFile::encodeName(commandLine.configFile).toStdString();
+    if (!commandLine.configFile.isEmpty()) run.files.configFile = PlatformFileName(commandLine.configFile);
     run.portForThisRun = commandLine.portForThisRun.toLocal8Bit().toStdString();
     run.serviceView = commandLine.serviceView;
     return std::nullopt;

@@ -2,8 +2,8 @@
 // output, as the record file's line or as CSV. A line reaches its file or pipe
 // whole or not at all; the recording's course is told on standard error, and
 // so are steps that come later than the interval asks (pace_notice.h).
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
+#include <system_error>
 
 #include "commands.h"
 #include "connection/failure.h"
@@ -13,6 +13,7 @@
 #include "driver/reconnect.h"
 #include "pace_notice.h"
 #include "platform/errors.h"
+#include "platform/file_access.h"
 #include "recording/record_line.h"
 #include "standard_output.h"
 
@@ -37,14 +38,16 @@ public:
 
     // The header goes at the top: on standard output, or into a file still empty.
     void WriteHeader(const std::string& header) {
-        if (!path_.empty() && ::access(path_.c_str(), F_OK) == 0 && FileSize() > 0) return;
+        if (!path_.empty() && FileSize() > 0) return;
         Write(header);
     }
 
 private:
-    long long FileSize() const {
-        struct stat st {};
-        return ::stat(path_.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    // 0 for a file that is not there (yet).
+    std::uintmax_t FileSize() const {
+        std::error_code missing;
+        const std::uintmax_t size = std::filesystem::file_size(FilePath(path_), missing);
+        return missing ? 0 : size;
     }
 
     std::string path_;

@@ -1,11 +1,12 @@
 // The command-line program's entry on Windows: the user's locale and the COM
 // ports from Windows itself, so the program needs no Qt and no DLL beside it;
-// the files where the window program keeps them (platform/file_locations.h); then
-// the command.
+// the files where the window program keeps them (platform/file_locations.h); the
+// command line in UTF-8 as every text of the program; then the command.
 #include <windows.h>
 
 #include "cli.h"
 #include "platform/file_locations.h"
+#include "platform/win32_command_line.h"
 #include "platform/win32_port_list.h"
 #include "platform/win32_system_locale.h"
 #include "stop_signal.h"
@@ -31,9 +32,10 @@ private:
     UINT previous_;
 };
 
-int RunWithUtf8Console(int argc, char* argv[]) {
+int RunWithUtf8Console() {
     const Utf8Console console;
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = qv::CommandLineWords();
+    if (!args.empty()) args.erase(args.begin());  // the program's own name
     qv::Win32PortLister ports;
     const qv::cli::ProgramEnvironment environment{qv::SystemLocale(), qv::SystemFileLocations(), ports};
     return qv::cli::RunCli(args, environment);
@@ -41,9 +43,9 @@ int RunWithUtf8Console(int argc, char* argv[]) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int main() {
     qv::cli::InstallStopHandlers();
-    const int code = RunWithUtf8Console(argc, argv);
+    const int code = RunWithUtf8Console();
     // A closed console window holds the program's end until now.
     qv::cli::ProgramConsoleControl().CommandEnded();
     return code;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "config/config_keys.h"
+#include "platform/file_access.h"
 #include "platform/ini_file.h"
 
 namespace qv {
@@ -20,7 +21,7 @@ Configuration ReadConfiguration(const std::string& path) {
 
 std::string ConfigurationFile(const std::optional<std::string>& given, const std::string& usual) {
     if (!given) return usual;
-    return std::filesystem::absolute(*given).lexically_normal().string();
+    return PathText(std::filesystem::absolute(FilePath(*given)).lexically_normal());
 }
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "platform/datetime.h"
+#include "platform/file_access.h"
 #include "uSLDriverUnit.h"
 
 namespace qv {
@@ -235,7 +236,7 @@ void TSLDriver::AppendLogRecordOrSwitchOff(const std::string& Text) {
 }
 
 std::string TSLDriver::AppendLogRecord(const std::string& Text) {
-    std::FILE* f = std::fopen(LogFileName.c_str(), "ab");
+    std::FILE* f = OpenFile(LogFileName, "ab");
     if (!f) return std::strerror(errno);
     const std::string record = DateTimeToStr(clock_.Now(), FormatSettings) + " " + Text + " !EOL\r\n";
     const bool written = std::fwrite(record.data(), 1, record.size(), f) == record.size();

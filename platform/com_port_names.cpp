@@ -5,8 +5,6 @@
 namespace qv {
 
 namespace {
-constexpr std::size_t kMaxNumberChars = 10;
-
 bool EqualsIgnoringCase(char a, char upper) { return a == upper || a == upper - 'A' + 'a'; }
 }  // namespace
 
@@ -15,14 +13,15 @@ bool IsComPortName(std::string_view device) {
     if (!EqualsIgnoringCase(device[0], 'C') || !EqualsIgnoringCase(device[1], 'O') ||
         !EqualsIgnoringCase(device[2], 'M'))
         return false;
-    const std::string_view digits = device.substr(3, kMaxNumberChars);
+    // Every character after "COM" is a digit of the number, however many leading
+    // zeros come first; a number beyond what a 32-bit integer holds is none.
     std::int64_t number = 0;
-    for (char c : digits) {
+    for (char c : device.substr(3)) {
         if (c < '0' || c > '9') return false;
         number = number * 10 + (c - '0');
+        if (number > INT32_MAX) return false;
     }
-    // Ten digits can exceed what a 32-bit integer holds; such a text is no number.
-    return number > 0 && number <= INT32_MAX;
+    return number > 0;
 }
 
 std::vector<std::string> ComPortsInDeviceList(const char* list, std::size_t size) {

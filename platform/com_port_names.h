@@ -8,8 +8,8 @@
 
 namespace qv {
 
-// True for COM1, com12, Com256; false for COM0, COMX, COM, LPT1, COM1A.
-// Only the first ten characters after "COM" are read as the number.
+// True for COM1, com12, Com256, COM0000000000001; false for COM0, COMX, COM,
+// LPT1, COM1A, COM2147483648. The whole rest of the name is the number.
 bool IsComPortName(std::string_view device);
 
 // The serial ports of a device list as the system gives it: names each ending

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <system_error>
 #include <unistd.h>
 
 #include "errors.h"
+#include "file_access.h"
 #include "formatting.h"
 #include "move_file_over.h"
 
@@ -63,7 +65,7 @@ std::optional<KeyLine> ParseKey(const std::string& line) {
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {
     // A file that cannot be read reads as empty, like a missing one.
-    std::FILE* f = std::fopen(path_.c_str(), "rb");
+    std::FILE* f = OpenFile(path_, "rb");
     if (!f) return;
     std::string content;
     char buffer[4096];
@@ -166,12 +168,13 @@ void IniFile::Save(const std::vector<Line>& lines) const {
     // half a configuration behind.
     const std::string temp = path_ + ".tmp";
     auto failWith = [&](const std::string& reason) {
-        std::remove(temp.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(FilePath(temp), ignored);
         throw EInOutError("Unable to write to " + path_ + ": " + reason);
     };
     auto fail = [&](int err) { failWith(std::strerror(err)); };
-    if (::access(path_.c_str(), F_OK) == 0 && ::access(path_.c_str(), W_OK) != 0) fail(errno);
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (AccessFile(path_, F_OK) == 0 && AccessFile(path_, W_OK) != 0) fail(errno);
+    std::FILE* f = OpenFile(temp, "wb");
     if (!f) fail(errno);
     const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
     const int writeErr = errno;

@@ -6,9 +6,8 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "program_dir.h"
+#include "win32_wide_text.h"
 
 namespace qv {
 
@@ -33,18 +32,27 @@ std::string WithSeparator(std::string folder) {
 // file made there, gone again when its handle closes.
 bool FolderWritable(const std::string& folder) {
     const std::string probe = folder + "quorvantidel-write-check-" + std::to_string(::GetCurrentProcessId()) + ".tmp";
-    const HANDLE file = ::CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const HANDLE file = ::CreateFileW(WideFromUtf8(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(file);
     return true;
 }
 
-bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+    return ::GetFileAttributesW(WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
+// Read from the process's own environment block: the C runtime's copy holds
+// the ANSI form, which loses a user name outside the code page.
+std::string Environment(const wchar_t* name) {
+    std::wstring value(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+        if (n == 0) return std::string();
+        if (n < value.size()) return Utf8FromWide(std::wstring_view(value.data(), n));
+        value.resize(n);  // n counts the closing zero when the buffer was too small
+    }
 }
 
 }  // namespace
@@ -66,7 +74,7 @@ FileLocations DecideWindowsFileLocations(const std::string& programFile, const s
 FileLocations SystemFileLocations() { return SystemFileLocations(ProgramFile()); }
 
 FileLocations SystemFileLocations(const std::string& programFile) {
-    return DecideWindowsFileLocations(programFile, Environment("APPDATA"), FolderProbe{FolderWritable, Exists});
+    return DecideWindowsFileLocations(programFile, Environment(L"APPDATA"), FolderProbe{FolderWritable, Exists});
 }
 
 // The program folder is there already; %APPDATA%\Quorvantidel\ is made on the
@@ -76,7 +84,7 @@ void CreateFolders(const FileLocations& files) {
     for (const std::string* file : {&files.configFile, &files.recordFile, &files.traceLog}) {
         std::string folder = FolderOf(*file);
         while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
-        if (!folder.empty() && !Exists(folder)) ::CreateDirectoryA(folder.c_str(), nullptr);
+        if (!folder.empty() && !Exists(folder)) ::CreateDirectoryW(WideFromUtf8(folder).c_str(), nullptr);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "program_dir.h"
+#include "win32_wide_text.h"
 
 namespace qv {
 
@@ -10,11 +11,11 @@ std::size_t LastSeparator(const std::string& path) { return path.find_last_of("\
 }  // namespace
 
 std::string ProgramFile() {
-    std::string buffer(MAX_PATH, '\0');
+    std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) return "quorvantidel.exe";
-        if (n < buffer.size()) return buffer.substr(0, n);
+        if (n < buffer.size()) return Utf8FromWide(std::wstring_view(buffer.data(), n));
         buffer.resize(buffer.size() * 2);  // cut off: the path is longer than the buffer
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "win32_error_text.h"
+#include "win32_wide_text.h"
 
 namespace qv {
 
@@ -18,6 +19,8 @@ constexpr char kXoff = 0x13;  // DC3
 std::uint64_t WriteLimitMs(const COMMTIMEOUTS& t, std::size_t n) {
     return t.WriteTotalTimeoutConstant + static_cast<std::uint64_t>(t.WriteTotalTimeoutMultiplier) * n;
 }
+
+bool IsTimeOut(DWORD code) { return code == ERROR_TIMEOUT || code == ERROR_SEM_TIMEOUT || code == WAIT_TIMEOUT; }
 }  // namespace
 
 std::string DevicePathForPortName(const std::string& name) {
@@ -43,12 +46,18 @@ Win32SerialPort::~Win32SerialPort() {
 
 bool Win32SerialPort::Fail(DWORD code) {
     lastError_ = Win32ErrorText(code);
-    // The errors a USB serial port gives once its device has been unplugged.
-    if (handle_ != INVALID_HANDLE_VALUE &&
-        (code == ERROR_DEVICE_NOT_CONNECTED || code == ERROR_BAD_COMMAND || code == ERROR_ACCESS_DENIED ||
-         code == ERROR_GEN_FAILURE || code == ERROR_FILE_NOT_FOUND))
-        hungUp_ = true;
     return false;
+}
+
+// Each driver says in its own words that its device went away (a USB adapter
+// "The device is not connected.", "Access is denied.", "A device attached to the
+// system is not functioning."; a port under wine "Not ready."), and no list of
+// them is ever whole. So a read, write or status call that fails for any reason
+// but a time-out ends this opening, as serial layers that run for years do: the
+// link is closed and opened afresh, which costs a healthy port nothing.
+bool Win32SerialPort::LineFailed(DWORD code) {
+    if (IsOpen() && !IsTimeOut(code)) hungUp_ = true;
+    return Fail(code);
 }
 
 int Win32SerialPort::Handle() const {
@@ -61,8 +70,8 @@ bool Win32SerialPort::Open(const std::string& device) {
     hungUp_ = false;
     held_.clear();
     // Share mode 0: exclusive use; a port another program holds is refused.
-    HANDLE h = ::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = ::CreateFileW(WideFromUtf8(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Fail();
     // A device without line settings (a disk file, NUL) is no serial port: commands
     // written into it would vanish, so it is refused with the system's reason.
@@ -140,7 +149,7 @@ bool Win32SerialPort::BytesWaiting(std::size_t& count, std::uint32_t& errorFlags
     COMSTAT status{};
     if (!::ClearCommError(handle_, &errors, &status)) {
         errorFlags = errors;
-        return Fail();
+        return LineFailed();
     }
     errorFlags = errors;
     count = status.cbInQue + held_.size();
@@ -157,7 +166,7 @@ std::string Win32SerialPort::Read(std::size_t n) {
         DWORD chunk = 0;
         const DWORD want = static_cast<DWORD>(n - got);
         if (!::ReadFile(handle_, out.data() + got, want, &chunk, nullptr)) {
-            Fail();
+            LineFailed();
             break;
         }
         if (chunk == 0) break;  // the read time-outs ran out
@@ -175,7 +184,7 @@ bool Win32SerialPort::WaitForBytes(int timeoutMs) {
     if (!IsOpen() || !held_.empty()) return true;
     COMMTIMEOUTS inForce{};
     if (!::GetCommTimeouts(handle_, &inForce)) {
-        Fail();
+        LineFailed();
         return true;
     }
     COMMTIMEOUTS once = inForce;
@@ -184,7 +193,7 @@ bool Win32SerialPort::WaitForBytes(int timeoutMs) {
     // MAXDWORD itself would mean "return at once"; 0 "wait for ever".
     once.ReadTotalTimeoutConstant = static_cast<DWORD>(std::clamp(timeoutMs, 1, 0x7FFFFFFF));
     if (!::SetCommTimeouts(handle_, &once)) {
-        Fail();
+        LineFailed();
         return true;
     }
     char byte = 0;
@@ -193,7 +202,7 @@ bool Win32SerialPort::WaitForBytes(int timeoutMs) {
     const DWORD error = ok ? 0 : ::GetLastError();
     ::SetCommTimeouts(handle_, &inForce);
     if (!ok) {
-        Fail(error);
+        LineFailed(error);
         return true;
     }
     if (got == 0) return false;
@@ -218,7 +227,7 @@ bool Win32SerialPort::Write(const std::string& bytes, int timeoutMs) {
     const bool ok = ::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0;
     const DWORD error = ok ? (written < bytes.size() ? ERROR_TIMEOUT : 0) : ::GetLastError();
     if (bend) ::SetCommTimeouts(handle_, &inForce);
-    return error == 0 ? true : Fail(error);
+    return error == 0 ? true : LineFailed(error);
 }
 
 // Drivers without modem lines (some virtual ports) refuse these; that refusal is

@@ -43,8 +43,13 @@ public:
     bool HungUp() const override { return hungUp_; }
 
 private:
+    // Keeps the system's text of the error; false.
     bool Fail(DWORD code);
     bool Fail() { return Fail(::GetLastError()); }
+    // The same for a read, write or status call, whose failure other than a
+    // time-out means the line is gone (HungUp).
+    bool LineFailed(DWORD code);
+    bool LineFailed() { return LineFailed(::GetLastError()); }
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     // The byte WaitForBytes took off the line to learn that one had come; it is
     // counted as waiting and handed out first, so nothing received is lost.

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/errors.h"
+#include "platform/file_access.h"
 #include "platform/formatting.h"
 #include "platform/durable_file.h"
 #include "platform/move_file_over.h"
@@ -76,10 +77,11 @@ void SaveCsvFile(const std::string& path, const PlotData& data, const std::vecto
     // there as it was, or the new one whole.
     const std::string temp = TemporaryNameBeside(path);
     auto fail = [&](const std::string& what, const std::string& reason) {
-        std::remove(temp.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(FilePath(temp), ignored);
         throw EInOutError("I/O error: cannot " + what + " " + path + ": " + reason);
     };
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    std::ofstream file(FilePath(temp), std::ios::binary | std::ios::trunc);
     if (!file) fail("open", std::strerror(errno));
     WriteCsv(file, data, keys, from, to);
     file.close();

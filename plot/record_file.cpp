@@ -9,6 +9,7 @@
 
 #include "recording/record_line.h"
 #include "platform/errors.h"
+#include "platform/file_access.h"
 #include "plot_feed.h"
 #include "record_time.h"
 
@@ -150,7 +151,7 @@ RecordFileSummary ReadRecordLines(std::istream& in, const Locale& locale, PlotDa
 }
 
 RecordFileSummary ReadRecordFile(const std::string& path, const Locale& locale, PlotData& data) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(FilePath(path), std::ios::binary);
     if (!file) throw EInOutError("I/O error: cannot open " + path + ": " + std::strerror(errno));
     return ReadRecordLines(file, locale, data);
 }

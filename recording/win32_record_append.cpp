@@ -5,6 +5,7 @@
 
 #include "platform/errors.h"
 #include "platform/win32_error_text.h"
+#include "platform/win32_wide_text.h"
 #include "recording/record_line.h"
 
 namespace qv {
@@ -46,8 +47,8 @@ void TakeBack(HANDLE file, LARGE_INTEGER size) {
 void AppendRecordLine(const std::string& path, const std::string& line) {
     // Readers may look at the file meanwhile; a program writing it keeps it, and
     // this append is refused, as with a locked file.
-    FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) Fail("open", path, ::GetLastError());
     LARGE_INTEGER before{};
     if (!::GetFileSizeEx(file.get(), &before)) Fail("open", path, ::GetLastError());

@@ -19,6 +19,7 @@
 #include "shared_ui/guarded.h"
 #include "shared_ui/qt_dialogs.h"
 #include "platform/cp1251.h"
+#include "platform/file_access.h"
 #include "rtf_writer.h"
 #include "self_test_sequence.h"
 
@@ -197,7 +198,7 @@ void TSelfTestForm::SaveReport() {
     std::string name = context_.dialogs.SaveFileName(kSaveFilter, kDefaultExt);
     // A stop during the dialog counts as its Cancel.
     if (name.empty() || stop_.Requested()) return;
-    if (!std::filesystem::path(name).has_extension()) name += std::string(".") + kDefaultExt;
+    if (!FilePath(name).has_extension()) name += std::string(".") + kDefaultExt;
     SaveRtfFile(name, report_.Lines());
 }
 

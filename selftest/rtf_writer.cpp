@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/errors.h"
+#include "platform/file_access.h"
 
 namespace qv {
 
@@ -75,7 +76,7 @@ std::string RtfDocument(const std::vector<std::string>& lines) {
 
 void SaveRtfFile(const std::string& path, const std::vector<std::string>& lines) {
     const std::string text = RtfDocument(lines);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(FilePath(path), std::ios::binary | std::ios::trunc);
     if (!file) throw EInOutError("Cannot create file \"" + path + "\". " + std::strerror(errno));
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     file.close();

@@ -27,10 +27,21 @@ TEST(ComPortNames, ComAndAPositiveDecimalNumber) {
     }
 }
 
-TEST(ComPortNames, OnlyTheFirstTenCharactersAfterComAreTheNumber) {
-    EXPECT_TRUE(IsComPortName("COM0000000001"));      // ten digits
-    EXPECT_TRUE(IsComPortName("COM0000000001junk"));  // what follows them is not read
-    EXPECT_FALSE(IsComPortName("COM0000000000"));
+// However long, the rest of the name is read whole: leading zeros count for
+// nothing, and anything that is no digit, at the tenth place or later, makes
+// the name no port's, as at the first.
+TEST(ComPortNames, TheNumberIsReadWholeWhateverItsLength) {
+    struct Case {
+        const char* device;
+        bool port;
+    };
+    for (const Case& c : {Case{"COM0000000001", true}, Case{"COM00000000001", true},
+                          Case{"COM000000000000000000002147483647", true}, Case{"COM0000000000", false},
+                          Case{"COM0000000001junk", false}, Case{"COM00000000017", true},
+                          Case{"COM1000000000x", false}, Case{"COM21474836470", false},
+                          Case{"COM99999999999999999999999", false}}) {
+        EXPECT_EQ(IsComPortName(c.device), c.port) << c.device;
+    }
 }
 
 TEST(ComPortNames, DeviceListKeepsThePortsAsTheSystemSpellsThem) {

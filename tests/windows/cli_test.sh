@@ -5,8 +5,10 @@
 #
 #   cli_test.sh CHECK CLI_EXE WORK_DIR EMULATOR LINK WINE_RUN WINEPREFIX
 #
-# CHECK is one of: ports identify status sld selftest. The program is copied
-# into WORK_DIR with a configuration file beside it, as a user's copy keeps it.
+# CHECK is one of: ports identify status sld selftest unplug paths. The program
+# is copied into WORK_DIR with a configuration file beside it, as a user's copy
+# keeps it (for paths: into a folder of WORK_DIR whose name no ANSI code page
+# holds).
 # Exits 0 when the check passes; otherwise names what differs.
 set -euo pipefail
 
@@ -36,6 +38,10 @@ run_cli() {
   bash "$wine_run" "$prefix" "$work/quorvantidel-cli.exe" "$@" >stdout.txt 2>stderr.txt </dev/null
   status=$?
   set -e
+  read_output "$@"
+}
+
+read_output() {
   out=$(tr -d '\r' <stdout.txt)
   err=$(tr -d '\r' <stderr.txt)
   echo "quorvantidel-cli $* -> $status" >&2
@@ -65,6 +71,22 @@ emulator_state() {
 emulator_received() {
   "$emulator" --link "$link" received | sed -n 's/^[0-9.]* //p' | grep -v '^OK$' || true
 }
+
+# Waits up to SECONDS for a command to succeed; a failure names WHAT.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      fail "$what (waited ${seconds} s)"
+      return 1
+    fi
+    sleep 0.3
+  done
+}
+remote_mode() { [ "$(emulator_state mode)" = remote ]; }
+identified() { emulator_received | grep -qx 'I'; }
 
 case "$check" in
   ports)
@@ -122,6 +144,64 @@ assert any(port["name"] == "COM7" for port in ports), ports' || fail "ports --js
       fail "the report files were not written"
     fi
     [ "$(emulator_state mode)" = local ] || fail "the instrument was not handed back to local control"
+    ;;
+  unplug)
+    # A recording holds remote control while the instrument is unplugged and
+    # plugged in again on the same COM port.
+    bash "$wine_run" "$prefix" "$work/quorvantidel-cli.exe" record --interval 1 --duration 40 --port COM7 \
+      >stdout.txt 2>stderr.txt </dev/null &
+    cli_pid=$!
+    wait_for 30 "record did not take remote control" remote_mode || true
+    # Unplugged once the recording runs: a loss while remote control is being
+    # taken ends the command with the port's failure, as any other command.
+    wait_for 30 "record wrote no line" test -s stdout.txt || true
+    "$emulator" --link "$link" unplug >/dev/null
+    sleep 3
+    # Switched off and on meanwhile, it comes back under local control.
+    "$emulator" --link "$link" mode local >/dev/null
+    "$emulator" --link "$link" clear-received >/dev/null
+    "$emulator" --link "$link" replug >/dev/null
+    wait_for 30 "the instrument back on COM7 was not identified" identified || true
+    wait_for 30 "remote control was not taken back" remote_mode || true
+    set +e
+    wait "$cli_pid"
+    status=$?
+    set -e
+    read_output record
+    expect_status 0
+    contains "$err" "Instrument disconnected - waiting for it on COM7" || fail "the loss was not told"
+    contains "$err" "Instrument back on COM7" || fail "the return was not told"
+    [ "$(emulator_received | grep -cx 'UT')" -gt 0 ] || fail "no value was read after the return"
+    [ "$(emulator_received | tail -n 1)" = ML ] || fail "the last command was not the hand-back ML"
+    [ "$(emulator_state mode)" = local ] || fail "the instrument was not handed back to local control"
+    ;;
+  paths)
+    # A copy in a folder named in Cyrillic, Greek and CJK, as under a user's
+    # profile, with its trace log on; names given on the command line alike.
+    copy="$work/Проба Δοκιμή 試験"
+    mkdir -p "$copy"
+    mv "$work/quorvantidel-cli.exe" "$copy/"
+    printf '[COMPORT]\r\nNAME=COM7\r\n[SERVICE]\r\nERRLOG=1\r\n' >"$copy/quorvantidel.ini"
+    cd "$copy"
+    # Wine reads the names of the command line in the locale's character set.
+    run_paths_cli() {
+      set +e
+      LC_ALL=C.UTF-8 bash "$wine_run" "$prefix" "$copy/quorvantidel-cli.exe" "$@" >stdout.txt 2>stderr.txt </dev/null
+      status=$?
+      set -e
+      read_output "$@"
+    }
+    # No --port: the port saved in the configuration file beside the program.
+    run_paths_cli identify
+    expect_status 0
+    contains "$out" "Model:" || fail "the instrument was not identified on the saved port"
+    grep -q 'Open_End' "$copy/quorvantidel-cli.err" 2>/dev/null || fail "no trace log beside the program"
+    run_paths_cli record --interval 1 --duration 1 --out "запись Δ 記録.dat"
+    expect_status 0
+    [ "$(tr -d '\r' <"запись Δ 記録.dat" 2>/dev/null | wc -l)" -ge 1 ] || fail "the record file named on the command line holds no line"
+    run_paths_cli selftest --yes --report "отчёт Δ 報告" --config quorvantidel.ini
+    expect_status 0
+    [ "$(head -c 6 "отчёт Δ 報告.rtf" 2>/dev/null)" = '{\rtf1' ] || fail "the report was not saved under its name"
     ;;
   *)
     echo "cli_test.sh: no check '$check'" >&2

@@ -46,6 +46,13 @@ find_window() {
   [ -n "$window" ]
 }
 
+# A box of the program with this caption ($box), once it is shown.
+box=""
+find_box() {
+  box=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+  [ -n "$box" ]
+}
+
 # However the test ends, the program, the prefix's wineserver and its desktop go.
 cleanup() {
   if [ -n "${program_pid:-}" ]; then kill "$program_pid" 2>/dev/null || true; fi

@@ -12,6 +12,14 @@
 #                switches SLD 1 on, and closing the window sends "ML"
 #   session-end  ending the Windows session (log-off, shut-down) closes it the
 #                normal way: "ML" sent, the window state saved
+#   selftest-session-end
+#                the session's end asked for during a self-test: the self-test
+#                stops, puts the instrument back as it found it, and the window
+#                closes, "ML" last
+#   unplug       under remote control the emulator is unplugged and plugged in
+#                again on the same COM port: the program notices the loss, opens
+#                the port again, identifies the instrument and takes it back
+#                into remote control by itself
 # The program and the Qt DLLs beside it are copied from PROGRAM_DIR into
 # WORK_DIR with a configuration file, as a user's portable copy keeps them. The
 # wine prefix (WORK_DIR/wineprefix) is the test's own, made on this display.
@@ -35,11 +43,21 @@ mkdir -p "$work/copy"
 cp -r "$program_dir/quorvantidel.exe" "$program_dir"/*.dll "$program_dir/platforms" "$program_dir/styles" "$work/copy/"
 # The port saved as the settings dialog saves it; no power-on delay to wait for.
 printf '[COMPORT]\r\nNAME=COM7\r\n[SETTINGS]\r\nPOWERONDELAY=0\r\n' >"$work/copy/quorvantidel.ini"
+# The trace log tells what the program made of the loss of the line.
+if [ "$check" = unplug ]; then printf '[SERVICE]\r\nERRLOG=1\r\n' >>"$work/copy/quorvantidel.ini"; fi
 
 source "$(dirname "$0")/gui_checks.sh"
 
 remote_mode() { [ "$(emulator_state mode)" = remote ]; }
 local_mode() { [ "$(emulator_state mode)" = local ]; }
+# Only SLD 1's enable switch on, under remote control: the self-test waits for
+# SLD 1's temperature.
+sld1_alone() {
+  local switches
+  switches=$(emulator_state switches)
+  remote_mode && (( (16#${switches:-0} & 0x0F) == 1 ))
+}
+trace_log_has() { grep -q "$1" "$work/copy/quorvantidel.err" 2>/dev/null; }
 sld1_on() {
   local state
   state=$(emulator_state 'channel 1')
@@ -63,6 +81,7 @@ read -r client_left client_top < <(bash "$wine_run" "$prefix" "$client_origin" Q
 # The user view's controls, at their places in the window (the service view is off):
 local_remote_x=$((129 + 8 + 44)) local_remote_y=$((64 + 12))   # "Local/Remote" in the mode panel
 sld1_x=$((234 + 170 + 24)) sld1_y=$((24 + 30 + 2 + 12))         # "SLD 1" in the control panel, row 1
+self_test_x=$((12 + 52)) self_test_y=$((72 + 66 + 12))          # "Self Test" below "Connection"
 click() {
   xdotool mousemove $((client_left + $1)) $((client_top + $2)) click 1
 }
@@ -96,6 +115,39 @@ case "$check" in
     wait_for 30 "the program did not end with the session" program_ended || true
     [ "$(emulator_received | tail -n 1)" = ML ] || fail "the last command was not ML: $(emulator_received | tail -n 3 | tr '\n' ' ')"
     grep -q '^WindowState=' "$work/copy/quorvantidel.ini" || fail "the window state was not saved: $(tr -d '\r' <"$work/copy/quorvantidel.ini")"
+    ;;
+  selftest-session-end)
+    # SLD 1 never settles: the self-test polls its state for up to 15 s with
+    # every other SLD switched off, a long step in which to end the session.
+    "$emulator" --link "$link" unstable 1 on >/dev/null
+    found_switches=$(emulator_state switches)
+    click "$self_test_x" "$self_test_y"
+    wait_for 20 "the self-test's prompt did not appear" find_box Confirm || true
+    xdotool key --window "$box" Return
+    wait_for 60 "the self-test did not reach the stabilisation of SLD 1" sld1_alone || true
+    bash "$wine_run" "$prefix" wineboot --end-session >/dev/null 2>&1 || true
+    wait_for 60 "the program did not end after the session's end" program_ended || true
+    [ "$(emulator_received | tail -n 1)" = ML ] || fail "the last command was not ML: $(emulator_received | tail -n 3 | tr '\n' ' ')"
+    [ "$(emulator_state mode)" = local ] || fail "the instrument was left under $(emulator_state mode) control"
+    [ "$(emulator_state switches)" = "$found_switches" ] ||
+      fail "the switches were left at $(emulator_state switches), the self-test found $found_switches"
+    grep -q '^WindowState=' "$work/copy/quorvantidel.ini" || fail "the window state was not saved"
+    ;;
+  unplug)
+    click "$local_remote_x" "$local_remote_y"
+    wait_for 20 "Local/Remote did not take the instrument to remote control" remote_mode || true
+    "$emulator" --link "$link" unplug >/dev/null
+    wait_for 20 "the loss of the line was not noticed" trace_log_has "Device lost on COM7" || true
+    # Switched off and on meanwhile, it comes back under local control.
+    "$emulator" --link "$link" mode local >/dev/null
+    "$emulator" --link "$link" clear-received >/dev/null
+    "$emulator" --link "$link" replug >/dev/null
+    wait_for 30 "the instrument back on COM7 was not identified" identified || true
+    wait_for 30 "remote control was not taken back" remote_mode || true
+    trace_log_has "Device back on COM7" || fail "the trace log does not record the return"
+    xdotool key --window "$window" alt+F4
+    wait_for 30 "the program did not end after its window was closed" program_ended || true
+    [ "$(emulator_received | tail -n 1)" = ML ] || fail "the last command was not ML: $(emulator_received | tail -n 3 | tr '\n' ' ')"
     ;;
   *)
     echo "program_test.sh: no check '$check'" >&2
