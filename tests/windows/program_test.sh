@@ -125,7 +125,8 @@ case "$check" in
     wait_for 20 "the self-test's prompt did not appear" find_box Confirm || true
     xdotool key --window "$box" Return
     wait_for 60 "the self-test did not reach the stabilisation of SLD 1" sld1_alone || true
-    bash "$wine_run" "$prefix" wineboot --end-session >/dev/null 2>&1 || true
+    # Bounded: a program that holds the question up leaves wineboot waiting.
+    timeout 60 bash "$wine_run" "$prefix" wineboot --end-session >/dev/null 2>&1 || true
     wait_for 60 "the program did not end after the session's end" program_ended || true
     [ "$(emulator_received | tail -n 1)" = ML ] || fail "the last command was not ML: $(emulator_received | tail -n 3 | tr '\n' ' ')"
     [ "$(emulator_state mode)" = local ] || fail "the instrument was left under $(emulator_state mode) control"
