@@ -23,13 +23,9 @@ mkdir -p "$work"
 cp "$cli_exe" "$work/quorvantidel-cli.exe"
 # The port saved as the window program saves it; no power-on delay to wait for.
 printf '[COMPORT]\r\nNAME=COM7\r\n[SETTINGS]\r\nPOWERONDELAY=0\r\n' >"$work/quorvantidel.ini"
+# shellcheck source=emulator_checks.sh
+source "$(dirname "$0")/emulator_checks.sh"
 cd "$work"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # Runs the program; its exit status goes to $status, its output (without the CR
 # that Windows puts before each line end) to $out and $err.
@@ -62,31 +58,7 @@ contains() {
   return 1
 }
 
-# A line of the emulator's state ("mode local", "channel 1 27"), without its name.
-emulator_state() {
-  "$emulator" --link "$link" state | sed -n "s/^$1 //p"
-}
-
-# The lines the emulator received, in order, without their times.
-emulator_received() {
-  "$emulator" --link "$link" received | sed -n 's/^[0-9.]* //p' | grep -v '^OK$' || true
-}
-
-# Waits up to SECONDS for a command to succeed; a failure names WHAT.
-wait_for() {
-  local seconds=$1 what=$2
-  shift 2
-  local deadline=$((SECONDS + seconds))
-  until "$@"; do
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      fail "$what (waited ${seconds} s)"
-      return 1
-    fi
-    sleep 0.3
-  done
-}
 remote_mode() { [ "$(emulator_state mode)" = remote ]; }
-identified() { emulator_received | grep -qx 'I'; }
 
 case "$check" in
   ports)
