@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Qt 6 for 64-bit Windows (qtbase only: Core, Gui, Widgets, the windows
-# and offscreen platform plugins and the Windows styles) from Debian's own
+# Builds Qt 6 for 64-bit Windows (qtbase only: Core, Gui, Widgets, PrintSupport
+# for the plot library, the windows and offscreen platform plugins and the
+# Windows styles) from Debian's own
 # qt6-base source package, with the project's mingw-w64 toolchain, as DLLs.
 #
 #   bash scripts/qt_windows.sh          build it unless this machine has it
@@ -29,8 +30,9 @@ qt_options=(
   -DQT_QMAKE_TARGET_MKSPEC=win32-g++
   -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF
   -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF
+  -DFEATURE_printsupport=ON
   -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_xml=OFF
-  -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF
+  -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF
   -DFEATURE_icu=OFF -DFEATURE_zstd=OFF
   -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF
   -DFEATURE_textodfwriter=OFF -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
@@ -64,39 +66,10 @@ echo "Qt $qt_version for Windows is built once on this machine into $base"
 echo "(about 40 minutes on two cores; later runs reuse it)."
 
 # Debian's sources, from the same archive as the installed packages.
-ensure_source_entry() {
-  if grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ || grep -qs '^deb-src' /etc/apt/sources.list; then
-    return
-  fi
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-  local uris suites
-  uris=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-  suites=$(awk '/^Suites:/ {$1=""; print; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-  uris=${uris:-http://deb.debian.org/debian}
-  suites=${suites:-bookworm}
-  printf 'Types: deb-src\nURIs: %s\nSuites:%s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$uris" "$suites" | $sudo tee /etc/apt/sources.list.d/quorvantidel-src.sources >/dev/null
-  $sudo apt-get update -qq
-}
-
+# shellcheck source=scripts/debian_source.sh
+source "$root/scripts/debian_source.sh"
 source_dir="$base/src"
-if [ ! -f "$source_dir/.unpacked" ]; then
-  ensure_source_entry
-  rm -rf "$source_dir" "$base/download"
-  mkdir -p "$base/download"
-  (cd "$base/download" && apt-get source -qq "$source_package")
-  # The folder is named after the upstream version; another version is refused.
-  unpacked="$base/download/qt6-base-$qt_version+dfsg"
-  if [ ! -d "$unpacked" ]; then
-    echo "error: apt-get source $source_package did not give version $qt_version:" \
-      "$(ls "$base/download")" >&2
-    exit 1
-  fi
-  mv "$unpacked" "$source_dir"
-  rm -rf "$base/download"
-  touch "$source_dir/.unpacked"
-fi
+unpack_debian_source "$source_package" "$qt_version+dfsg" "$source_dir"
 
 # Qt 6.4 builds its DirectWrite font database only with Direct2D, yet the
 # Windows platform plugin asks for it whenever DirectWrite 3 is there: without

@@ -1,17 +1,19 @@
 #include "PlotUnit.h"
 
-#include "aligned_plot_areas.h"
+#include "plot_canvas.h"
 
-#include <QChartView>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <qcustomplot.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -78,6 +80,21 @@ T* Named(T* control, const char* name) {
     return control;
 }
 
+// The shortest time the mouse wheel zooms in to.
+constexpr PlotMillis kNarrowestMs = 10 * 1000;
+// How far from the mouse a point is still told, in pixels.
+constexpr double kHoverReach = 24;
+
+// A canvas for charts laid out by the plot window, with the mouse's zoom and
+// drag on their time axes.
+PlotCanvas* MakeCanvas(QWidget* parent) {
+    auto* canvas = Named(new PlotCanvas(parent), "ChartsPanel");
+    canvas->plotLayout()->clear();  // no default chart
+    canvas->setAutoAddPlottableToLegend(false);
+    canvas->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    return canvas;
+}
+
 }  // namespace
 
 TPlotForm::TPlotForm(AppContext& context, const PlotData& session, QWidget* parent)
@@ -98,8 +115,9 @@ TPlotForm::TPlotForm(AppContext& context, const PlotData* session, std::unique_p
       context_(context),
       owned_(std::move(owned)),
       data_(session ? *session : *owned_),
-      powerChart_(this, "PowerChartView"),
-      monitorChart_(this, "MonitorChartView") {
+      edges_(new QCPMarginGroup(ChartsPanel = MakeCanvas(this))),
+      powerChart_(*ChartsPanel, *edges_, context.locale),
+      monitorChart_(*ChartsPanel, *edges_, context.locale) {
     if (!session && !owned_) throw std::invalid_argument("A plot needs data to show");
     CreateControls();
     ConnectHandlers();
@@ -147,12 +165,7 @@ void TPlotForm::CreateControls() {
     powerChart_.SetAxisTitles(QStringLiteral("mW"), QStringLiteral("C"));
     for (int n = 1; n <= 4; ++n) monitorChart_.AddLine(MonitorKey(n, 1), QStringLiteral("SLD %1").arg(n), false);
 
-    ChartsPanel = Named(new QWidget(this), "ChartsPanel");
-    auto* charts = new QVBoxLayout(ChartsPanel);
-    charts->setContentsMargins(0, 0, 0, 0);
-    charts->addWidget(powerChart_.View(), 1);
-    charts->addWidget(monitorChart_.View(), 1);
-    new AlignedPlotAreas({powerChart_.Chart(), monitorChart_.Chart()}, this);
+    ChartsPanel->setToolTip(QStringLiteral("Wheel: zoom the time; drag: move it; double click: back to the span shown"));
 
     TimeScrollBar = Named(new QScrollBar(Qt::Horizontal, this), "TimeScrollBar");
     TimeScrollBar->setToolTip(QStringLiteral("Back over the whole session; at the right end the plot follows the newest values"));
@@ -184,6 +197,14 @@ void TPlotForm::ConnectHandlers() {
     on(ExportCsvButton, &QPushButton::clicked, &TPlotForm::ExportCsvButtonClick);
     on(SavePngButton, &QPushButton::clicked, &TPlotForm::SavePngButtonClick);
     on(RedrawTimer, &QTimer::timeout, &TPlotForm::RedrawTimerTimer);
+    on(ChartsPanel, &QCustomPlot::mouseDoubleClick, &TPlotForm::CanvasDoubleClick);
+    for (const TimeChart* chart : {&powerChart_, &monitorChart_})
+        connect(chart->TimeAxis(), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+                [this, &dialogs](const QCPRange& range) {
+                    if (!drawing_) Guarded(dialogs, [&] { TimeAxisMovedByUser(range); });
+                });
+    connect(ChartsPanel, &QCustomPlot::mouseMove, this,
+            [this, &dialogs](QMouseEvent* event) { Guarded(dialogs, [&] { CanvasMouseMove(event); }); });
 }
 
 void TPlotForm::showEvent(QShowEvent* event) {
@@ -215,15 +236,16 @@ PlotMillis TPlotForm::End() const {
     return span ? span->last : 0;
 }
 
+PlotMillis TPlotForm::WidthMs() const { return zoomedWidth_ != 0 ? zoomedWidth_ : SpanMs(); }
+
 TPlotForm::Shown TPlotForm::ShownRange() const {
     const auto span = data_.Span();
     const PlotMillis end = End();
     const PlotMillis first = span ? span->first : end;
-    const PlotMillis width = SpanMs();
+    const PlotMillis width = WidthMs();
     if (width == 0) return {first, std::max(end, first + 1000)};
     if (follow_) return {end - width, end};
-    const PlotMillis from = first + static_cast<PlotMillis>(TimeScrollBar->value()) * 1000;
-    return {from, from + width};
+    return {viewFrom_, viewFrom_ + width};
 }
 
 int TPlotForm::ChosenRow() const {
@@ -250,7 +272,7 @@ void TPlotForm::ShowChosenParameter() {
 // shown. At its right end the view follows the newest values.
 void TPlotForm::UpdateScrollBar() {
     const auto span = data_.Span();
-    const PlotMillis width = SpanMs();
+    const PlotMillis width = WidthMs();
     const PlotMillis end = End();
     const PlotMillis first = span ? span->first : end;
     const auto seconds = static_cast<int>(std::max<PlotMillis>(0, (end - first - width) / 1000 + 1));
@@ -259,14 +281,20 @@ void TPlotForm::UpdateScrollBar() {
     TimeScrollBar->setRange(0, width == 0 ? 0 : seconds);
     TimeScrollBar->setPageStep(static_cast<int>(std::max<PlotMillis>(1, width / 1000)));
     TimeScrollBar->setSingleStep(static_cast<int>(std::max<PlotMillis>(1, width / 10000)));
-    if (follow_) TimeScrollBar->setValue(TimeScrollBar->maximum());
+    if (follow_)
+        TimeScrollBar->setValue(TimeScrollBar->maximum());
+    else
+        TimeScrollBar->setValue(static_cast<int>(std::clamp<PlotMillis>((viewFrom_ - first) / 1000, 0, seconds)));
 }
 
 void TPlotForm::Redraw() {
     UpdateScrollBar();
     const Shown shown = ShownRange();
+    drawing_ = true;
+    const auto drawn = qScopeGuard([this] { drawing_ = false; });
     powerChart_.Draw(data_, shown.from, shown.to);
     monitorChart_.Draw(data_, shown.from, shown.to);
+    ChartsPanel->replot();
     drawnGeneration_ = data_.Generation();
     QString status;
     if (!Live())
@@ -276,7 +304,7 @@ void TPlotForm::Redraw() {
             "No values yet. The output power and temperature come with the routine queries under remote "
             "control; the SLDs' values with each line recorded to the file.");
     else if (paused_)
-        status = QStringLiteral("Paused: values are still collected");
+        status = QStringLiteral("Paused: values are still collected. \"Resume\" returns to the newest values.");
     const QString clockStep = ClockStepText(data_.Timeline(), shown.from, shown.to);
     if (!clockStep.isEmpty()) status = status.isEmpty() ? clockStep : status + QStringLiteral("\n") + clockStep;
     StatusLabel->setText(status);
@@ -290,14 +318,30 @@ void TPlotForm::RedrawTimerTimer() {
     Redraw();
 }
 
+void TPlotForm::SetPaused(bool paused) {
+    paused_ = paused;
+    {
+        const QSignalBlocker quiet(PauseButton);
+        PauseButton->setChecked(paused);
+    }
+    PauseButton->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    PauseButton->setToolTip(paused ? QStringLiteral("Back to the newest values, at the span chosen")
+                                   : QStringLiteral("Hold the picture still; values are still collected"));
+}
+
 void TPlotForm::PauseButtonClick() {
-    paused_ = PauseButton->isChecked();
-    PauseButton->setText(paused_ ? QStringLiteral("Resume") : QStringLiteral("Pause"));
-    if (!paused_) follow_ = true;
+    SetPaused(PauseButton->isChecked());
+    if (!paused_) {
+        follow_ = true;
+        zoomedWidth_ = 0;
+    }
     Redraw();
 }
 
-void TPlotForm::SpanBoxChange() { Redraw(); }
+void TPlotForm::SpanBoxChange() {
+    zoomedWidth_ = 0;
+    Redraw();
+}
 
 void TPlotForm::ParameterBoxChange() {
     ShowChosenParameter();
@@ -306,7 +350,60 @@ void TPlotForm::ParameterBoxChange() {
 
 void TPlotForm::TimeScrollBarChange() {
     follow_ = TimeScrollBar->value() >= TimeScrollBar->maximum();
+    const auto span = data_.Span();
+    viewFrom_ = (span ? span->first : End()) + static_cast<PlotMillis>(TimeScrollBar->value()) * 1000;
     Redraw();
+}
+
+// The user looks at another time: the view stays there (a live plot pauses, so
+// that new values do not move it away) until "Resume", the scroll bar's right
+// end or a double click.
+void TPlotForm::TimeAxisMovedByUser(const QCPRange& range) {
+    const auto span = data_.Span();
+    const PlotMillis first = span ? span->first : End();
+    const PlotMillis widest = std::max<PlotMillis>(End() - first, kNarrowestMs) + 60 * 1000;
+    const PlotMillis width = std::clamp(static_cast<PlotMillis>(std::llround(range.size())), kNarrowestMs, widest);
+    const auto centre = static_cast<PlotMillis>(std::llround(range.center()));
+    zoomedWidth_ = width;
+    viewFrom_ = centre - width / 2;
+    follow_ = false;
+    if (Live() && !paused_) SetPaused(true);
+    Redraw();
+}
+
+void TPlotForm::CanvasDoubleClick() {
+    zoomedWidth_ = 0;
+    follow_ = true;
+    if (paused_) SetPaused(false);
+    Redraw();
+}
+
+QString TPlotForm::HoverText(const TimeChart& chart, const TimeChart::Nearest& point) const {
+    const QString time = Q(FormatDateTimePattern(context_.locale.longTimeFormat,
+                                                 MillisecondsToDateTime(data_.Timeline().WallAt(point.t))));
+    QString value = QString::number(point.value, 'g', 7);
+    value.replace(QLatin1Char('.'), QLatin1Char(context_.locale.decimalSeparator));
+    const QString unit = chart.LineUnit(point.line);
+    return QStringLiteral("%1\n%2: %3%4").arg(time, chart.LineName(point.line), value,
+                                             unit.isEmpty() ? QString() : QStringLiteral(" ") + unit);
+}
+
+void TPlotForm::CanvasMouseMove(QMouseEvent* event) {
+    const QPointF at = event->position();
+    bool changed = false;
+    for (TimeChart* chart : {&powerChart_, &monitorChart_}) {
+        const auto nearest = chart->NearestPoint(at, kHoverReach);
+        const QString text = nearest ? HoverText(*chart, *nearest) : QString();
+        if (text == chart->MarkText()) continue;
+        chart->ShowMark(nearest, text);
+        changed = true;
+    }
+    if (changed) ChartsPanel->replot(QCustomPlot::rpQueuedReplot);
+}
+
+QString TPlotForm::MarkText() const {
+    const QString power = powerChart_.MarkText();
+    return power.isEmpty() ? monitorChart_.MarkText() : power;
 }
 
 std::string TPlotForm::SavePath(const char* filter, const char* extension) {

@@ -13,13 +13,18 @@
 #include "plot/record_file.h"
 #include "time_chart.h"
 
+class QCPMarginGroup;
+class QCPRange;
 class QComboBox;
+class QMouseEvent;
 class QLabel;
 class QPushButton;
 class QScrollBar;
 class QTimer;
 
 namespace qv {
+
+class PlotCanvas;
 
 class TPlotForm : public QWidget {
     Q_OBJECT
@@ -41,6 +46,12 @@ public:
     void SavePngButtonClick();
     void OpenFileButtonClick();
     void RedrawTimerTimer();  // live only: redraws when new points have come
+    // The mouse on the charts: the wheel zooms the time axis, a drag moves it
+    // (both pause a live plot), a double click returns to the span chosen (and
+    // to the newest values); the point nearest the mouse is told beside it.
+    void TimeAxisMovedByUser(const QCPRange& range);
+    void CanvasMouseMove(QMouseEvent* event);
+    void CanvasDoubleClick();
 
     void Redraw();
 
@@ -57,6 +68,8 @@ public:
     bool Following() const { return follow_; }
     const TimeChart& PowerChart() const { return powerChart_; }
     const TimeChart& MonitorChart() const { return monitorChart_; }
+    // The text told beside the point nearest the mouse; empty when none.
+    QString MarkText() const;
 
     QPushButton* PauseButton = nullptr;
     QComboBox* SpanBox = nullptr;
@@ -64,7 +77,7 @@ public:
     QPushButton* OpenFileButton = nullptr;
     QPushButton* ExportCsvButton = nullptr;
     QPushButton* SavePngButton = nullptr;
-    QWidget* ChartsPanel = nullptr;
+    PlotCanvas* ChartsPanel = nullptr;  // both charts, drawn on one canvas
     QScrollBar* TimeScrollBar = nullptr;
     QLabel* StatusLabel = nullptr;
     QTimer* RedrawTimer = nullptr;
@@ -83,19 +96,27 @@ private:
     void CreateControls();
     void ConnectHandlers();
     PlotMillis SpanMs() const;  // 0: everything
+    PlotMillis WidthMs() const;  // the span chosen, or as zoomed; 0: everything
     PlotMillis End() const;     // the newest time there is to show
     int ChosenRow() const;
     void UpdateScrollBar();
     void ShowChosenParameter();
     std::string SavePath(const char* filter, const char* extension);
 
+    void SetPaused(bool paused);
+    QString HoverText(const TimeChart& chart, const TimeChart::Nearest& point) const;
+
     AppContext& context_;
     std::unique_ptr<PlotData> owned_;  // a record file's data; none for the live plot
     const PlotData& data_;
+    QCPMarginGroup* edges_;  // the charts' plot areas share their left and right edges
     TimeChart powerChart_;
     TimeChart monitorChart_;
     bool paused_ = false;
     bool follow_ = true;
+    bool drawing_ = false;       // the axes are being set by a drawing, not by the user
+    PlotMillis viewFrom_ = 0;    // the left edge while not following
+    PlotMillis zoomedWidth_ = 0;  // the width the user zoomed to; 0: the span chosen
     std::uint64_t drawnGeneration_ = 0;
     QString fileSummary_;
 };

@@ -1,11 +1,7 @@
 // The plot of the session: fed by the poll cycle and the recording steps without
 // a command of its own, opened from the main window, paused, scrolled back,
 // exported, and a record file read back; and the recording interval achieved.
-#include <QChart>
-#include <QChartView>
-#include <QDateTime>
-#include <QDateTimeAxis>
-#include <QLineSeries>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -15,6 +11,9 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
+#include <QWheelEvent>
+
+#include <qcustomplot.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +24,7 @@
 #include "recording/record_line.h"
 #include "driver/commands.h"
 #include "plot/ui/PlotUnit.h"
+#include "plot/ui/plot_canvas.h"
 #include "support/main_form_fixture.h"
 #include "support/pump_until.h"
 
@@ -257,23 +257,21 @@ TEST_F(PlotWindowTest, AClockSetBackKeepsThePlotInOrderAndSaysSo) {
     FeedPower(5);
     TPlotForm& plot = OpenPlot();
 
-    const auto* line = qobject_cast<QLineSeries*>(plot.PowerChart().Chart()->series().at(0));
-    ASSERT_NE(line, nullptr);
     std::vector<double> values;
-    std::vector<qreal> xs;
-    for (const QPointF& p : line->points()) {
-        xs.push_back(p.x());
-        values.push_back(p.y());
+    std::vector<double> keys;
+    for (const QCPGraphData& p : *plot.PowerChart().Graph(0).data()) {
+        keys.push_back(p.key);
+        values.push_back(p.value);
     }
-    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
     std::vector<double> fed;
     for (int batch = 0; batch < 2; ++batch)
         for (int s = 0; s < 5 * 60; s += 30) fed.push_back(s / 60.0);
     EXPECT_EQ(values, fed) << "no zig-zag through the repeated hour";
 
-    const auto* axis = qobject_cast<QDateTimeAxis*>(plot.PowerChart().Chart()->axes(Qt::Horizontal).at(0));
-    ASSERT_NE(axis, nullptr);
-    EXPECT_EQ(axis->max().toMSecsSinceEpoch(), ChartMillis(ToPlotMillis(clock.Now()))) << "labelled with the clock's time";
+    // The right edge is now, and its tick reads the clock as it was set.
+    EXPECT_EQ(plot.PowerChart().TimeAxis()->range().upper, static_cast<double>(plot.ShownRange().to));
+    EXPECT_EQ(plot.PowerChart().TimeAxis()->tickVectorLabels().back(), "09:10") << "labelled with the clock's time";
     EXPECT_THAT(plot.StatusLabel->text().toStdString(),
                 HasSubstr("The computer's clock was set back by 1:00:00 at 10:05:00 (to 09:05:00)."));
 }
@@ -320,18 +318,16 @@ TEST_F(PlotWindowTest, BothChartsPutTheirPlotAreasBetweenTheSameEdges) {
         clock.Advance(30 * 1000);
     }
     TPlotForm& plot = OpenPlot();
-    QChart& power = *plot.PowerChart().Chart();
-    QChart& monitor = *plot.MonitorChart().Chart();
-    // Margins are whole pixels; the axes' layout leaves fractions.
+    const QCPAxisRect& power = *plot.PowerChart().Rect();
+    const QCPAxisRect& monitor = *plot.MonitorChart().Rect();
     const auto aligned = [&] {
-        return std::abs(power.plotArea().left() - monitor.plotArea().left()) < 1 &&
-               std::abs(power.plotArea().right() - monitor.plotArea().right()) < 1;
+        plot.ChartsPanel->replot();
+        return power.left() == monitor.left() && power.right() == monitor.right();
     };
 
-    EXPECT_TRUE(PumpUntil(aligned, std::chrono::seconds(5)))
-        << power.plotArea().left() << ".." << power.plotArea().right() << " against "
-        << monitor.plotArea().left() << ".." << monitor.plotArea().right();
-    EXPECT_GT(monitor.plotArea().width(), 100);
+    EXPECT_TRUE(aligned()) << power.left() << ".." << power.right() << " against " << monitor.left() << ".."
+                           << monitor.right();
+    EXPECT_GT(monitor.width(), 100);
 
     // Labels of another width, and another window width.
     form->Plot.AddMonitorValue(clock.Read(), 1, 1, 1234567.5);
@@ -412,6 +408,130 @@ TEST_F(PlotWindowTest, RecordFileOpensInAWindowOfItsOwn) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a record\r\n";
     plot.OpenFileButton->click();
     EXPECT_THAT(dialogs.messages, ElementsAre(path + " holds no record lines."));
+}
+
+// --- the mouse and the time axis ----------------------------------------------
+
+class PlotMouseTest : public PlotWindowTest {
+protected:
+    // A point inside a chart's plot area: x the fraction of its width.
+    static QPointF Inside(const TimeChart& chart, double x) {
+        const QRect r = chart.Rect()->rect();
+        return QPointF(r.left() + x * r.width(), r.center().y());
+    }
+
+    static void Wheel(TPlotForm& plot, QPointF at, int steps) {
+        QWheelEvent wheel(at, plot.ChartsPanel->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(plot.ChartsPanel, &wheel);
+    }
+
+    static void Mouse(TPlotForm& plot, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, plot.ChartsPanel->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(plot.ChartsPanel, &event);
+    }
+
+    static PlotMillis Width(const TPlotForm& plot) { return plot.ShownRange().to - plot.ShownRange().from; }
+};
+
+TEST_F(PlotMouseTest, TheTimeAxisIsTickedOnRoundTimesInTheSystemsFormat) {
+    context.locale.longTimeFormat = "h:mm:ss AP";
+    CreateForm();
+    clock.Advance(37 * 1000 + 250);  // the span's ends on odd seconds
+    FeedPower(120);
+    TPlotForm& plot = OpenPlot();
+    const QCPAxis& axis = *plot.PowerChart().TimeAxis();
+    // Laid out for the window's width: a tick every two minutes.
+    ASSERT_TRUE(PumpUntil([&] { return axis.tickVector().size() == 5; }, std::chrono::seconds(5)))
+        << axis.tickVector().size() << " ticks";
+    const PlotMillis offset = form->Plot.Timeline().WallAt(plot.ShownRange().to) - plot.ShownRange().to;
+    const PlotMillis step = static_cast<PlotMillis>(axis.tickVector()[1] - axis.tickVector()[0]);
+    EXPECT_EQ(step % (60 * 1000), 0) << "whole minutes over ten minutes";
+    for (int i = 0; i < axis.tickVector().size(); ++i) {
+        EXPECT_EQ((static_cast<PlotMillis>(axis.tickVector()[i]) + offset) % step, 0) << i;
+        EXPECT_THAT(axis.tickVectorLabels()[i].toStdString(), ::testing::MatchesRegex("1?[0-9]:[0-5][0-9] [AP]M"));
+    }
+    EXPECT_EQ(plot.MonitorChart().TimeAxis()->tickVector(), axis.tickVector()) << "both charts alike";
+}
+
+TEST_F(PlotMouseTest, TheWheelZoomsTheTimePausesTheLivePlotAndResumeReturnsToTheNewestValues) {
+    FeedPower(60);
+    TPlotForm& plot = OpenPlot();
+    ASSERT_EQ(Width(plot), 10 * kMinute);
+
+    Wheel(plot, Inside(plot.PowerChart(), 0.5), 2);
+    const auto zoomed = plot.ShownRange();
+    EXPECT_LT(Width(plot), 10 * kMinute * 9 / 10);
+    EXPECT_GT(Width(plot), 0);
+    EXPECT_TRUE(plot.Paused());
+    EXPECT_FALSE(plot.Following());
+    EXPECT_EQ(plot.PauseButton->text(), "Resume");
+    EXPECT_THAT(plot.StatusLabel->text().toStdString(), HasSubstr("\"Resume\" returns to the newest values"));
+    EXPECT_EQ(plot.MonitorChart().TimeAxis()->range(), plot.PowerChart().TimeAxis()->range()) << "both charts";
+
+    FeedPower(2);
+    plot.RedrawTimerTimer();
+    EXPECT_EQ(plot.ShownRange().from, zoomed.from) << "new values do not move a view looked back at";
+
+    Wheel(plot, Inside(plot.PowerChart(), 0.5), -40);  // far out: no wider than the session and a minute
+    EXPECT_LE(Width(plot), ToPlotMillis(clock.Now()) - form->Plot.Span()->first + kMinute);
+
+    plot.PauseButton->click();
+    EXPECT_FALSE(plot.Paused());
+    EXPECT_TRUE(plot.Following());
+    EXPECT_EQ(Width(plot), 10 * kMinute) << "the span chosen again";
+    EXPECT_EQ(plot.ShownRange().to, ToPlotMillis(clock.Now()));
+}
+
+TEST_F(PlotMouseTest, DraggingMovesTheTimeBackAndADoubleClickReturns) {
+    FeedPower(60);
+    TPlotForm& plot = OpenPlot();
+    const auto live = plot.ShownRange();
+    const QPointF start = Inside(plot.MonitorChart(), 0.25);
+    const QPointF end = Inside(plot.MonitorChart(), 0.75);
+
+    Mouse(plot, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    Mouse(plot, QEvent::MouseMove, end, Qt::LeftButton);
+    Mouse(plot, QEvent::MouseButtonRelease, end, Qt::NoButton);
+
+    // Half the width dragged to the right shows five minutes earlier.
+    EXPECT_NEAR(static_cast<double>(plot.ShownRange().from), static_cast<double>(live.from - 5 * kMinute), 2000);
+    EXPECT_EQ(Width(plot), 10 * kMinute);
+    EXPECT_TRUE(plot.Paused());
+    EXPECT_LT(plot.TimeScrollBar->value(), plot.TimeScrollBar->maximum()) << "the scroll bar goes along";
+
+    QMouseEvent twice(QEvent::MouseButtonDblClick, end, plot.ChartsPanel->mapToGlobal(end), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(plot.ChartsPanel, &twice);
+    EXPECT_TRUE(plot.Following());
+    EXPECT_FALSE(plot.Paused());
+    EXPECT_EQ(plot.ShownRange().to, ToPlotMillis(clock.Now()));
+}
+
+TEST_F(PlotMouseTest, ThePointNearestTheMouseIsToldWithItsTimeSeriesAndValue) {
+    context.locale.decimalSeparator = ',';
+    CreateForm();
+    for (int s = 0; s < 600; s += 30) {
+        form->Plot.AddOutputPowerAndTemperature(clock.Read(), 1.5 + s / 600.0, 30 - s / 60.0);
+        clock.Advance(30 * 1000);
+    }
+    TPlotForm& plot = OpenPlot();
+    const TimeChart& chart = plot.PowerChart();
+    // The output power read at 10:05:00 (1.5 + 0.5), where the chart draws it.
+    const double key = static_cast<double>(ToPlotMillis(EncodeDateTime(2026, 12, 15, 10, 5, 0, 0)));
+    const auto power = chart.Graph(0).data()->findBegin(key, false);
+    ASSERT_EQ(power->key, key);
+    const QPointF on(chart.TimeAxis()->coordToPixel(key) + 3, chart.Graph(0).valueAxis()->coordToPixel(power->value) - 2);
+
+    Mouse(plot, QEvent::MouseMove, on, Qt::NoButton);
+    EXPECT_EQ(plot.MarkText(), "10:05:00\nOutput power: 2 mW");
+
+    // Away from every line, and outside the charts, nothing is told.
+    Mouse(plot, QEvent::MouseMove, QPointF(on.x(), chart.Rect()->bottom() - 1), Qt::NoButton);
+    EXPECT_EQ(plot.MarkText(), "") << "both lines are far above";
+    Mouse(plot, QEvent::MouseMove, QPointF(1, 1), Qt::NoButton);
+    EXPECT_EQ(plot.MarkText(), "");
 }
 
 }  // namespace
