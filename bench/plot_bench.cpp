@@ -28,6 +28,7 @@
 #include "platform/fakes/recording_host.h"
 #include "platform/fakes/virtual_clock.h"
 #include "plot/ui/PlotUnit.h"
+#include "plot/ui/plot_canvas.h"
 #include "support/fake_dialogs.h"
 #include "support/temp_dir.h"
 
