@@ -1,7 +1,8 @@
 # The Qt DLLs and plugins a Windows window program loads: put beside each program
 # built here, so it runs from the build folder (and under wine) as it runs once
 # installed, and installed beside the programs by packaging/windows/.
-set(QV_QT_DLL_TARGETS Qt6::Core Qt6::Gui Qt6::Widgets)
+# PrintSupport is the plot library's (QCustomPlot's) and loads nothing more.
+set(QV_QT_DLL_TARGETS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport)
 # Qt's libraries carry the compiler's runtime inside; its plugins load it as
 # DLLs (libstdc++ and what it needs), which come from the compiler beside them.
 set(QV_MINGW_RUNTIME_DLLS)

@@ -78,9 +78,11 @@ grep -q ' \./usr/lib/python3/dist-packages/quorvantidel\.cpython-[^ ]*\.so$' <<<
   fail "the package lacks the Python module"
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-for dependency in libqt6widgets6 libqt6serialport6 libqt6svg6 libc6; do
+for dependency in libqt6widgets6 libqt6printsupport6 libqt6serialport6 libqt6svg6 libc6; do
   grep -q "$dependency" <<<"$depends" || fail "the package does not depend on $dependency"
 done
+# The plot is drawn with the QCustomPlot built in, not with Qt Charts.
+if grep -q "libqt6charts" <<<"$depends"; then fail "the package still depends on Qt Charts"; fi
 
 echo "== lintian"
 # Every error and warning fails; the informational tags are shown too.

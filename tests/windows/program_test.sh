@@ -16,6 +16,10 @@
 #                the session's end asked for during a self-test: the self-test
 #                stops, puts the instrument back as it found it, and the window
 #                closes, "ML" last
+#   plot         under remote control Ctrl+P opens the plot window, which draws
+#                the output power and the temperature as they come, over a
+#                warm-up of the housing and an unplug (checked by the lines'
+#                colours in a picture of the window)
 #   unplug       under remote control the emulator is unplugged and plugged in
 #                again on the same COM port: the program notices the loss, opens
 #                the port again, identifies the instrument and takes it back
@@ -23,7 +27,8 @@
 # The program and the Qt DLLs beside it are copied from PROGRAM_DIR into
 # WORK_DIR with a configuration file, as a user's portable copy keeps them. The
 # wine prefix (WORK_DIR/wineprefix) is the test's own, made on this display.
-# SCREENSHOT, when given, receives a picture of the window under remote control.
+# SCREENSHOT, when given, receives a picture of the window under remote control
+# (of the plot window for the plot check).
 set -euo pipefail
 
 if [ $# -lt 7 ] || [ $# -gt 8 ]; then
@@ -56,6 +61,10 @@ sld1_alone() {
   local switches
   switches=$(emulator_state switches)
   remote_mode && (( (16#${switches:-0} & 0x0F) == 1 ))
+}
+# Pixels of a picture within a few percent of a colour.
+colour_pixels() {
+  convert "$1" -fuzz 8% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:
 }
 trace_log_has() { grep -q "$1" "$work/copy/quorvantidel.err" 2>/dev/null; }
 sld1_on() {
@@ -133,6 +142,37 @@ case "$check" in
     [ "$(emulator_state switches)" = "$found_switches" ] ||
       fail "the switches were left at $(emulator_state switches), the self-test found $found_switches"
     grep -q '^WindowState=' "$work/copy/quorvantidel.ini" || fail "the window state was not saved"
+    ;;
+  plot)
+    click "$local_remote_x" "$local_remote_y"
+    wait_for 20 "Local/Remote did not take the instrument to remote control" remote_mode || true
+    xdotool key --window "$window" ctrl+p
+    wait_for 20 "Ctrl+P did not open the plot window" find_box Plot || exit 1
+    plot_window=$box
+    # The housing warms by a degree every few seconds; then the instrument is
+    # away for a while (the lines break there) and comes back.
+    for t in 26 27 28 29; do
+      sleep 5
+      "$emulator" --link "$link" temperature "$t" >/dev/null
+    done
+    sleep 5
+    "$emulator" --link "$link" unplug >/dev/null
+    sleep 10
+    "$emulator" --link "$link" replug >/dev/null
+    wait_for 30 "remote control was not taken back" remote_mode || true
+    sleep 8
+    picture=${screenshot:-$work/plot-window.png}
+    eval "$(xdotool getwindowgeometry --shell "$plot_window")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$picture"
+    # The lines' colours: output power blue, temperature orange. More than their
+    # legend's samples: the lines themselves are drawn.
+    power=$(colour_pixels "$picture" '#1f77b4')
+    temperature=$(colour_pixels "$picture" '#ff7f0e')
+    [ "$power" -ge 60 ] || fail "the plot window drew no output power line ($power pixels of its colour in $picture)"
+    [ "$temperature" -ge 60 ] || fail "the plot window drew no temperature line ($temperature pixels of its colour in $picture)"
+    xdotool key --window "$window" alt+F4
+    wait_for 30 "the program did not end after its window was closed" program_ended || true
+    [ "$(emulator_received | tail -n 1)" = ML ] || fail "the last command was not ML: $(emulator_received | tail -n 3 | tr '\n' ' ')"
     ;;
   unplug)
     click "$local_remote_x" "$local_remote_y"
