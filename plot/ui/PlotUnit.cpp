@@ -165,10 +165,11 @@ void TPlotForm::CreateControls() {
     powerChart_.SetAxisTitles(QStringLiteral("mW"), QStringLiteral("C"));
     for (int n = 1; n <= 4; ++n) monitorChart_.AddLine(MonitorKey(n, 1), QStringLiteral("SLD %1").arg(n), false);
 
-    ChartsPanel->setToolTip(QStringLiteral("Wheel: zoom the time; drag: move it; double click: back to the span shown"));
 
     TimeScrollBar = Named(new QScrollBar(Qt::Horizontal, this), "TimeScrollBar");
-    TimeScrollBar->setToolTip(QStringLiteral("Back over the whole session; at the right end the plot follows the newest values"));
+    TimeScrollBar->setToolTip(QStringLiteral("Back over the whole session; at the right end the plot follows the newest "
+                                             "values. On the charts the mouse wheel zooms the time, dragging moves it "
+                                             "and a double click returns to the span shown."));
     StatusLabel = Named(new QLabel(this), "StatusLabel");
     StatusLabel->setWordWrap(true);
 
