@@ -77,10 +77,17 @@ unpack_debian_source "$source_package" "$qt_version+dfsg" "$source_dir"
 # (-platform windows:fontengine=directwrite); the default GDI font database
 # serves otherwise, so the plugin is made to ask for it only where it is built.
 # Idempotent, so that an unpacked tree from an earlier run gets it too.
+# The Windows print engine likewise draws DirectWrite glyphs through that font
+# engine, which exists only with Direct2D: without it that branch is left out
+# (text is then printed through GDI, as with the default font database).
 patch_sources() {
   local file="$source_dir/src/plugins/platforms/windows/qwindowsintegration.cpp"
   if ! grep -q 'QT_CONFIG(directwrite3) && QT_CONFIG(direct2d)' "$file"; then
     sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' "$file"
+  fi
+  file="$source_dir/src/printsupport/platform/windows/qprintengine_win.cpp"
+  if ! grep -q 'QT_CONFIG(directwrite) && QT_CONFIG(direct2d)' "$file"; then
+    sed -i 's/^#if QT_CONFIG(directwrite)$/#if QT_CONFIG(directwrite) \&\& QT_CONFIG(direct2d)/' "$file"
   fi
 }
 patch_sources

@@ -361,12 +361,19 @@ void TPlotForm::TimeScrollBarChange() {
 // end or a double click.
 void TPlotForm::TimeAxisMovedByUser(const QCPRange& range) {
     const auto span = data_.Span();
-    const PlotMillis first = span ? span->first : End();
-    const PlotMillis widest = std::max<PlotMillis>(End() - first, kNarrowestMs) + 60 * 1000;
-    const PlotMillis width = std::clamp(static_cast<PlotMillis>(std::llround(range.size())), kNarrowestMs, widest);
-    const auto centre = static_cast<PlotMillis>(std::llround(range.center()));
+    const PlotMillis end = End();
+    const PlotMillis first = span ? span->first : end;
+    const PlotMillis widest = std::max<PlotMillis>(end - first, kNarrowestMs) + 60 * 1000;
+    const auto asked = static_cast<PlotMillis>(std::llround(range.size()));
+    const PlotMillis width = std::clamp(asked, kNarrowestMs, widest);
+    PlotMillis from = static_cast<PlotMillis>(std::llround(range.lower));
+    if (asked > widest)
+        from = first + (end - first) / 2 - width / 2;  // the whole session, in the middle
+    else if (asked < kNarrowestMs)
+        from = static_cast<PlotMillis>(std::llround(range.center())) - width / 2;
+    // At least half the view shows the session.
+    viewFrom_ = std::clamp(from, first - width / 2, std::max(first, end - width / 2));
     zoomedWidth_ = width;
-    viewFrom_ = centre - width / 2;
     follow_ = false;
     if (Live() && !paused_) SetPaused(true);
     Redraw();

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "recording/record_line.h"
@@ -450,7 +451,8 @@ TEST_F(PlotMouseTest, TheTimeAxisIsTickedOnRoundTimesInTheSystemsFormat) {
     EXPECT_EQ(step % (60 * 1000), 0) << "whole minutes over ten minutes";
     for (int i = 0; i < axis.tickVector().size(); ++i) {
         EXPECT_EQ((static_cast<PlotMillis>(axis.tickVector()[i]) + offset) % step, 0) << i;
-        EXPECT_THAT(axis.tickVectorLabels()[i].toStdString(), ::testing::MatchesRegex("1?[0-9]:[0-5][0-9] [AP]M"));
+        const std::string label = axis.tickVectorLabels()[i].toStdString();
+        EXPECT_TRUE(std::regex_match(label, std::regex("1?[0-9]:[0-5][0-9] [AP]M"))) << label;
     }
     EXPECT_EQ(plot.MonitorChart().TimeAxis()->tickVector(), axis.tickVector()) << "both charts alike";
 }
@@ -474,14 +476,33 @@ TEST_F(PlotMouseTest, TheWheelZoomsTheTimePausesTheLivePlotAndResumeReturnsToThe
     plot.RedrawTimerTimer();
     EXPECT_EQ(plot.ShownRange().from, zoomed.from) << "new values do not move a view looked back at";
 
-    Wheel(plot, Inside(plot.PowerChart(), 0.5), -40);  // far out: no wider than the session and a minute
+    Wheel(plot, Inside(plot.PowerChart(), 0.5), -40);  // far out: the whole session and a minute, no more
     EXPECT_LE(Width(plot), ToPlotMillis(clock.Now()) - form->Plot.Span()->first + kMinute);
+    EXPECT_LE(plot.ShownRange().from, form->Plot.Span()->first);
+    EXPECT_GE(plot.ShownRange().to, ToPlotMillis(clock.Now()));
 
     plot.PauseButton->click();
     EXPECT_FALSE(plot.Paused());
     EXPECT_TRUE(plot.Following());
     EXPECT_EQ(Width(plot), 10 * kMinute) << "the span chosen again";
     EXPECT_EQ(plot.ShownRange().to, ToPlotMillis(clock.Now()));
+}
+
+// A session shorter than the span shown: the first turn of the wheel at the
+// newest values narrows the view to the session, and the values stay in it.
+TEST_F(PlotMouseTest, ZoomingIntoAShortSessionKeepsItsValuesInView) {
+    FeedPower(2);
+    TPlotForm& plot = OpenPlot();
+    Wheel(plot, Inside(plot.PowerChart(), 0.98), 1);
+    const auto shown = plot.ShownRange();
+    EXPECT_LE(shown.from, form->Plot.Span()->first);
+    EXPECT_GE(shown.to, form->Plot.Span()->last);
+    EXPECT_EQ(plot.PowerChart().PointCount(0), 4);
+
+    Wheel(plot, Inside(plot.PowerChart(), 0.98), 4);  // further in, at the right end
+    EXPECT_LT(Width(plot), shown.to - shown.from);
+    EXPECT_GE(plot.ShownRange().to, form->Plot.Span()->last - 30 * 1000) << "the newest values stay near";
+    EXPECT_GT(plot.PowerChart().PointCount(0), 0);
 }
 
 TEST_F(PlotMouseTest, DraggingMovesTheTimeBackAndADoubleClickReturns) {

@@ -161,6 +161,12 @@ case "$check" in
     "$emulator" --link "$link" replug >/dev/null
     wait_for 30 "remote control was not taken back" remote_mode || true
     sleep 8
+    # The mouse wheel at the right end of the output power's chart zooms in on
+    # the last minutes, where the values came in.
+    eval "$(xdotool getwindowgeometry --shell "$plot_window")"
+    xdotool mousemove $((X + WIDTH - 75)) $((Y + 150))
+    for _ in 1 2 3 4; do xdotool click 4; sleep 0.3; done
+    sleep 2
     picture=${screenshot:-$work/plot-window.png}
     eval "$(xdotool getwindowgeometry --shell "$plot_window")"
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$picture"
@@ -170,6 +176,11 @@ case "$check" in
     temperature=$(colour_pixels "$picture" '#ff7f0e')
     [ "$power" -ge 60 ] || fail "the plot window drew no output power line ($power pixels of its colour in $picture)"
     [ "$temperature" -ge 60 ] || fail "the plot window drew no temperature line ($temperature pixels of its colour in $picture)"
+    # The plot window first, then the main window: the normal end.
+    xdotool key --window "$plot_window" alt+F4
+    plot_closed() { ! xdotool search --onlyvisible --name '^Plot$' >/dev/null 2>&1; }
+    wait_for 20 "the plot window did not close" plot_closed || true
+    xdotool windowactivate "$window" 2>/dev/null || true
     xdotool key --window "$window" alt+F4
     wait_for 30 "the program did not end after its window was closed" program_ended || true
     [ "$(emulator_received | tail -n 1)" = ML ] || fail "the last command was not ML: $(emulator_received | tail -n 3 | tr '\n' ' ')"
