@@ -16,8 +16,8 @@
 #                the session's end asked for during a self-test: the self-test
 #                stops, puts the instrument back as it found it, and the window
 #                closes, "ML" last
-#   plot         under remote control Ctrl+P opens the plot window, which draws
-#                the output power and the temperature as they come, over a
+#   plot         under remote control, SLD 1 on, Ctrl+P opens the plot window,
+#                which draws the output power and the temperature as they come, over a
 #                warm-up of the housing and an unplug (checked by the lines'
 #                colours in a picture of the window)
 #   unplug       under remote control the emulator is unplugged and plugged in
@@ -146,6 +146,8 @@ case "$check" in
   plot)
     click "$local_remote_x" "$local_remote_y"
     wait_for 20 "Local/Remote did not take the instrument to remote control" remote_mode || true
+    click "$sld1_x" "$sld1_y"
+    wait_for 20 "the SLD 1 button did not switch SLD 1 on" sld1_on || true
     xdotool key --window "$window" ctrl+p
     wait_for 20 "Ctrl+P did not open the plot window" find_box Plot || exit 1
     plot_window=$box
