@@ -100,6 +100,8 @@ public:
         // Raises Failure once the connection is closed.
         std::optional<RecordedLine> Next();
         bool Stopped() const { return recording_ && recording_->Stopped(); }
+        // Told when each step starts and when the instrument went away.
+        void WatchSteps(StepWatch watch) { watch_ = std::move(watch); }
         // Hands back what the recording took. Nothing raises.
         void End() noexcept;
 
@@ -108,6 +110,7 @@ public:
         RecordingSettings settings_;
         std::unique_ptr<Call> call_;
         std::unique_ptr<Recording> recording_;
+        StepWatch watch_;
         bool ended_ = false;
     };
 

@@ -15,11 +15,13 @@ constexpr char kNeighbour[] = "quorvantidel-cli";
 
 }  // namespace
 
-FileLocations ScriptFileLocations(const std::string& moduleFile) {
-    const std::filesystem::path moduleFolder = std::filesystem::absolute(FolderOf(moduleFile));
+FileLocations ScriptFileLocations(const std::string& libraryFile) {
+    const std::filesystem::path moduleFolder = std::filesystem::absolute(FolderOf(libraryFile));
     std::filesystem::path programFolder = moduleFolder;
-    // The build folder's layout, then the installed one.
-    for (const char* relative : {"../app", "../../../bin"}) {
+    // Beside the programs (the Windows installer), the build folder's layouts
+    // (build/<preset>/c_interface/, build/<preset>/python/quorvantidel/), then the
+    // installed ones (/usr/lib/quorvantidel/, /usr/lib/python3/dist-packages/).
+    for (const char* relative : {".", "../app", "../../app", "../../bin", "../../../bin"}) {
         const std::filesystem::path candidate = (moduleFolder / relative).lexically_normal();
         std::error_code ignored;
         if (std::filesystem::exists(candidate / kNeighbour, ignored)) {
@@ -31,9 +33,9 @@ FileLocations ScriptFileLocations(const std::string& moduleFile) {
 }
 
 ScriptSettings ScriptSettingsFor(const std::optional<std::string>& port, const std::optional<std::string>& config,
-                                 double timeoutSeconds, std::optional<bool> fastReplies, const std::string& moduleFile) {
+                                 double timeoutSeconds, std::optional<bool> fastReplies, const std::string& libraryFile) {
     ScriptSettings settings;
-    settings.files = ScriptFileLocations(moduleFile);
+    settings.files = ScriptFileLocations(libraryFile);
     settings.configurationFile = ConfigurationFile(config, settings.files.configFile);
     settings.configuration = ReadConfiguration(settings.configurationFile);
     settings.portName = port.value_or(settings.configuration.portName);
