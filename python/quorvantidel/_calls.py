@@ -24,7 +24,8 @@ CLOSE_WAIT_S = 10.0
 
 class _Worker:
     """A call of the library in a thread of its own: its code and, for a
-    failure, the source's message, read in the same thread right after."""
+    failure, the message, read in the same thread right after (without a
+    handle, why this thread's opening failed)."""
 
     def __init__(self, call, handle):
         self.code = L.OK
@@ -38,7 +39,7 @@ class _Worker:
     def _run(self):
         try:
             self.code = self._call()
-            if self.code != L.OK and self._handle is not None:
+            if self.code != L.OK:
                 self.message = L.last_error(self._handle)
         except BaseException as error:  # reaches the script's thread
             self.error = error

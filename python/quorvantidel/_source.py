@@ -48,7 +48,7 @@ def _open(port, config, timeout, fast_replies):
     if worker.error:
         raise worker.error
     if worker.code != L.OK:
-        raise_for(worker.code, L.last_error(None))
+        raise_for(worker.code, worker.message)
     return opened
 
 
