@@ -12,8 +12,9 @@ using namespace qv::capi;
 
 namespace {
 
+// No text, or an empty one (what LabVIEW passes for an unwired string).
 std::optional<std::string> OptionalText(const char* text) {
-    if (!text) return std::nullopt;
+    if (!text || !*text) return std::nullopt;
     return std::string(text);
 }
 

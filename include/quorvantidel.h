@@ -45,8 +45,8 @@ typedef struct qv_source qv_source;
 typedef struct qv_recording qv_recording;
 
 /* Opening and closing.
- * port: "/dev/ttyUSB0", "ttyUSB0", "COM5", the emulator's link; NULL takes the
- * port saved in the configuration file the programs read. timeout_s: how long
+ * port: "/dev/ttyUSB0", "ttyUSB0", "COM5", the emulator's link; NULL (or "") takes
+ * the port saved in the configuration file the programs read. timeout_s: how long
  * to wait for an answer or for a state asked for. fast_replies: -1 leaves them
  * to FASTREPLIES in the configuration file, 0 off, 1 on. Opens the port and
  * identifies the instrument. */

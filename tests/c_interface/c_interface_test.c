@@ -8,6 +8,7 @@
  * the instrument; WORK_FOLDER takes the configuration files. Each case prints
  * what failed; the exit status is the number of failed cases. Waits are bounds
  * on conditions and orderings, never assertions on time. */
+#include <math.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -112,9 +113,9 @@ static void PortThatCannotBeOpened(void) {
     CHECK(qv_open(path, 1, -1, &source) == QV_ERROR_PORT);
     CHECK(source == NULL);
     CHECK(qv_last_error(NULL, text, (int32_t)sizeof text) == QV_OK);
-    /* The command line's message, with what to do. */
-    CHECK(strncmp(text, "Cannot open port ", 17) == 0);
-    CHECK(strstr(text, "no-such-port does not exist: is the instrument plugged in and switched on?") != NULL);
+    /* The command line's message, and on its next line what to do. */
+    CHECK(strncmp(text, "Cannot open port ", 17) == 0 && strstr(text, "no-such-port") != NULL);
+    CHECK(strchr(text, '\n') != NULL && strlen(strchr(text, '\n')) > 10);
     /* A buffer too small says so and holds an empty text. */
     CHECK(qv_last_error(NULL, text, 5) == QV_ERROR_BUFFER && text[0] == '\0');
 }
@@ -173,6 +174,9 @@ static void ThreeRecordLines(void) {
     int line;
     CHECK_CODE(QV_OK, qv_open_with_config(gPort, Config("plain.ini", 300), 10, 1, &source));
     CHECK_CODE(QV_ERROR_ARGUMENT, qv_record_start(source, 0, -1, -1, &recording));
+    CHECK_CODE(QV_ERROR_ARGUMENT, qv_record_start(source, NAN, -1, -1, &recording));
+    CHECK_CODE(QV_ERROR_ARGUMENT, qv_record_start(source, 0.2, HUGE_VAL, -1, &recording));
+    CHECK(recording == NULL);
     CHECK_CODE(QV_OK, qv_record_start(source, 0.2, -1, -1, &recording));
     for (line = 0; line < 3; ++line) {
         CHECK_CODE(QV_OK, qv_record_next(recording, time, (int32_t)sizeof time, values, 18, &count, &got));
