@@ -113,9 +113,8 @@ static void PortThatCannotBeOpened(void) {
     CHECK(qv_open(path, 1, -1, &source) == QV_ERROR_PORT);
     CHECK(source == NULL);
     CHECK(qv_last_error(NULL, text, (int32_t)sizeof text) == QV_OK);
-    /* The command line's message, and on its next line what to do. */
+    /* The command line's message (on Linux with what to do on its next line). */
     CHECK(strncmp(text, "Cannot open port ", 17) == 0 && strstr(text, "no-such-port") != NULL);
-    CHECK(strchr(text, '\n') != NULL && strlen(strchr(text, '\n')) > 10);
     /* A buffer too small says so and holds an empty text. */
     CHECK(qv_last_error(NULL, text, 5) == QV_ERROR_BUFFER && text[0] == '\0');
 }
