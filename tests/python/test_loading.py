@@ -2,7 +2,6 @@
 system's, then the file QUORVANTIDEL_LIBRARY names; when none loads, the
 ImportError names every place tried."""
 
-import ctypes
 import os
 import shutil
 import subprocess
@@ -46,11 +45,10 @@ def test_the_library_beside_the_package_is_taken_first(tmp_path):
 def no_system_library():
     """The system's library comes before QUORVANTIDEL_LIBRARY: these cases need a machine without one."""
     for place in L.SYSTEM_PLACES:
-        try:
-            ctypes.CDLL(place)
-        except OSError:
-            continue
-        pytest.skip(f"the system's library loads from {place}")
+        # In a process of its own: this one has the build's library loaded under its soname.
+        tried = subprocess.run([sys.executable, "-c", f"import ctypes; ctypes.CDLL({place!r})"], capture_output=True)
+        if tried.returncode == 0:
+            pytest.skip(f"the system's library loads from {place}")
 
 
 def test_without_one_beside_it_quorvantidel_library_names_it(tmp_path, no_system_library):
