@@ -17,19 +17,18 @@ constexpr char kNeighbour[] = "quorvantidel-cli";
 
 FileLocations ScriptFileLocations(const std::string& libraryFile) {
     const std::filesystem::path moduleFolder = std::filesystem::absolute(FolderOf(libraryFile));
-    std::filesystem::path programFolder = moduleFolder;
     // Beside the programs (the Windows installer), the build folder's layouts
     // (build/<preset>/c_interface/, build/<preset>/python/quorvantidel/), then the
     // installed ones (/usr/lib/quorvantidel/, /usr/lib/python3/dist-packages/).
     for (const char* relative : {".", "../app", "../../app", "../../bin", "../../../bin"}) {
         const std::filesystem::path candidate = (moduleFolder / relative).lexically_normal();
         std::error_code ignored;
-        if (std::filesystem::exists(candidate / kNeighbour, ignored)) {
-            programFolder = candidate;
-            break;
-        }
+        if (std::filesystem::exists(candidate / kNeighbour, ignored))
+            return SystemFileLocations((candidate / kScriptProgramName).lexically_normal().string());
     }
-    return SystemFileLocations((programFolder / kScriptProgramName).lexically_normal().string());
+    // Installed on its own (a wheel in a Python's site-packages): the files of
+    // the installed programs, whose folder is not known.
+    return UserFileLocations((moduleFolder / kScriptProgramName).lexically_normal().string());
 }
 
 ScriptSettings ScriptSettingsFor(const std::optional<std::string>& port, const std::optional<std::string>& config,
