@@ -19,7 +19,8 @@ FileLocations ScriptFileLocations(const std::string& libraryFile) {
     const std::filesystem::path moduleFolder = std::filesystem::absolute(FolderOf(libraryFile));
     // Beside the programs (the Windows installer), the build folder's layouts
     // (build/<preset>/c_interface/, build/<preset>/python/quorvantidel/), then the
-    // installed ones (/usr/lib/quorvantidel/, /usr/lib/python3/dist-packages/).
+    // installed ones (lib/quorvantidel/ and Debian's lib/<multiarch>/quorvantidel/
+    // beside bin/).
     for (const char* relative : {".", "../app", "../../app", "../../bin", "../../../bin"}) {
         const std::filesystem::path candidate = (moduleFolder / relative).lexically_normal();
         std::error_code ignored;

@@ -2,8 +2,8 @@
 // programs. The C interface's library lies beside the programs (the Windows
 // installer), in the build folder (build/<preset>/c_interface/ beside
 // build/<preset>/app/, and its copy in the Python package
-// build/<preset>/python/quorvantidel/) or installed (/usr/lib/quorvantidel/
-// beside /usr/bin/), and takes their files as they take them
+// build/<preset>/python/quorvantidel/) or installed (/usr/lib/<multiarch>/
+// quorvantidel/ beside /usr/bin/), and takes their files as they take them
 // (platform/file_locations.h): their configuration file, with the saved port,
 // and their folder for its trace log, quorvantidel-python.err.
 #pragma once

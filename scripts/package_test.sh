@@ -64,6 +64,7 @@ deb=${debs[0]}
 echo "$(basename "$deb")"
 
 contents=$(dpkg-deb --contents "$deb")
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for file in /usr/bin/quorvantidel /usr/bin/quorvantidel-emulator \
             "/usr/share/applications/$app_id.desktop" \
             "/usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
@@ -71,8 +72,8 @@ for file in /usr/bin/quorvantidel /usr/bin/quorvantidel-emulator \
             /usr/share/man/man1/quorvantidel.1.gz /usr/share/man/man1/quorvantidel-emulator.1.gz \
             /usr/bin/quorvantidel-cli /usr/share/man/man1/quorvantidel-cli.1.gz \
             /usr/share/doc/quorvantidel/copyright /usr/share/doc/quorvantidel/changelog.gz \
-            /usr/lib/quorvantidel/libquorvantidel.so.0 /usr/include/quorvantidel.h \
-            "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/pkgconfig/quorvantidel.pc" \
+            "/usr/lib/$multiarch/quorvantidel/libquorvantidel.so.0" /usr/include/quorvantidel.h \
+            "/usr/lib/$multiarch/pkgconfig/quorvantidel.pc" \
             /usr/lib/python3/dist-packages/quorvantidel/__init__.py \
             /usr/lib/python3/dist-packages/quorvantidel/__init__.pyi; do
   grep -q " \.$file\( -> .*\)\?\$" <<<"$contents" || fail "the package lacks $file"

@@ -5,15 +5,16 @@ where QUORVANTIDEL_LIBRARY says; every function declared with its types."""
 import ctypes
 import os
 import sys
+import sysconfig
 from ctypes import POINTER, c_char_p, c_double, c_int32, c_void_p
 
 if sys.platform == "win32":
     FILE_NAME = "quorvantidel.dll"
-    # Debian's package keeps the library in a folder of its own.
     SYSTEM_PLACES = [FILE_NAME]
 else:
     FILE_NAME = "libquorvantidel.so.0"
-    SYSTEM_PLACES = [FILE_NAME, "/usr/lib/quorvantidel/" + FILE_NAME]
+    # Debian's package keeps it in a folder of its own below the architecture's.
+    SYSTEM_PLACES = [FILE_NAME, f"/usr/lib/{sysconfig.get_config_var('MULTIARCH') or ''}/quorvantidel/{FILE_NAME}"]
 
 OK = 0
 ERROR_PORT = -1

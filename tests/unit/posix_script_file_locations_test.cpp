@@ -64,7 +64,7 @@ TEST(ScriptFileLocations, TheProgramsFilesBesideThemOtherwiseTheUsersFiles) {
          (root / "build/app/quorvantidel.ini").string(), (root / "build/app/quorvantidel-python.err").string()},
         {"its copy in the build folder's Python package", "build/python/quorvantidel/libquorvantidel.so.0",
          (root / "build/app/quorvantidel.ini").string(), (root / "build/app/quorvantidel-python.err").string()},
-        {"installed beside installed programs", "usr/lib/quorvantidel/libquorvantidel.so.0", userConfig,
+        {"installed beside installed programs", "usr/lib/x86_64-linux-gnu/quorvantidel/libquorvantidel.so.0", userConfig,
          (root / "data/quorvantidel/quorvantidel-python.err").string()},
         {"a package installed on its own, in a folder the user may write",
          "site-packages/quorvantidel/libquorvantidel.so.0", userConfig,
