@@ -1,4 +1,4 @@
-// The connection a script holds across many calls (the Python module's Source).
+// The connection a script holds across many calls (the C interface's qv_source).
 // The port is opened and the instrument identified once; each call is then one
 // command as the command line runs it, with the same exchanges on the line and
 // the same Failures:
