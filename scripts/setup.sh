@@ -14,8 +14,9 @@ PACKAGES=(
   lintian
   # The script check.
   shellcheck
-  # The Python package's tests, and pkg-config for the C interface's pkg-config file.
-  python3-pytest pkg-config
+  # The Python package's tests, pip for the check of its Windows wheel, and
+  # pkg-config for the C interface's pkg-config file.
+  python3-pytest python3-pip pkg-config
   # Stand-ins with the widths of the windows' designed fonts (Tahoma, Courier New).
   fonts-liberation2
   # The Windows build: its compiler, wine64 to test it, NSIS for its installer,
