@@ -31,7 +31,7 @@ extern "C" {
 #define QV_ERROR_NO_ANSWER (-2)  /* the instrument does not answer */
 #define QV_ERROR_REFUSED (-3)    /* the instrument refused the command, or reported a fault */
 #define QV_ERROR_LOST (-4)       /* the instrument went away (unplugged, switched off); it is found again by itself */
-#define QV_ERROR_CLOSED (-5)     /* the source is closed (qv_close), or its recording is over */
+#define QV_ERROR_CLOSED (-5)     /* the source is closed (qv_close) */
 #define QV_ERROR_ARGUMENT (-6)   /* an argument is out of range, not finite, or NULL */
 #define QV_ERROR_CANCELLED (-7)  /* qv_cancel stopped the call; the instrument was put back as the call found it */
 #define QV_ERROR_BUFFER (-8)     /* a text buffer is too small */
