@@ -22,7 +22,7 @@ LOOK_EVERY_S = 0.02
 CLOSE_WAIT_S = 10.0
 
 
-class _Worker:
+class Worker:
     """A call of the library in a thread of its own: its code and, for a
     failure, the message, read in the same thread right after (without a
     handle, why this thread's opening failed)."""
@@ -102,7 +102,7 @@ class Calls:
                 raise Error(CLOSED)
             with self._state:
                 self._caller = threading.get_ident()
-            worker = _Worker(lambda: call(self.handle), self.handle)
+            worker = Worker(lambda: call(self.handle), self.handle)
             try:
                 while not worker.wait(LOOK_EVERY_S):
                     if between:

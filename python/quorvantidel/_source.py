@@ -9,7 +9,7 @@ from ctypes import byref, c_double, c_int32
 from pathlib import PurePath
 
 from . import _library as L
-from ._calls import Calls, _Worker
+from ._calls import LOOK_EVERY_S, Calls, Worker
 from ._errors import raise_for
 from ._monitor import Monitor
 from ._numbers import seconds
@@ -34,10 +34,10 @@ def _open(port, config, timeout, fast_replies):
     """The library's handle of a source just opened; raises as the call fails."""
     opened = ctypes.c_void_p()
     fast = -1 if fast_replies is None else int(bool(fast_replies))
-    worker = _Worker(lambda: L.lib.qv_open_with_config(_path(port), _path(config), timeout, fast, byref(opened)),
+    worker = Worker(lambda: L.lib.qv_open_with_config(_path(port), _path(config), timeout, fast, byref(opened)),
                      None)
     try:
-        while not worker.wait(0.02):
+        while not worker.wait(LOOK_EVERY_S):
             pass
     except BaseException:
         # Nothing to cancel yet: what the opening opened is closed again.
