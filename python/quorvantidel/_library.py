@@ -8,13 +8,19 @@ import sys
 import sysconfig
 from ctypes import POINTER, c_char_p, c_double, c_int32, c_void_p
 
+_HERE = os.path.dirname(os.path.abspath(__file__))
 if sys.platform == "win32":
     FILE_NAME = "quorvantidel.dll"
     SYSTEM_PLACES = [FILE_NAME]
 else:
     FILE_NAME = "libquorvantidel.so.0"
-    # Debian's package keeps it in a folder of its own below the architecture's.
-    SYSTEM_PLACES = [FILE_NAME, f"/usr/lib/{sysconfig.get_config_var('MULTIARCH') or ''}/quorvantidel/{FILE_NAME}"]
+    # An install keeps it in a folder of its own below the architecture's:
+    # <prefix>/lib/<multiarch>/quorvantidel/, with the package in
+    # <prefix>/lib/python3/dist-packages/ (Debian's package, cmake --install).
+    _MULTIARCH = sysconfig.get_config_var("MULTIARCH") or ""
+    SYSTEM_PLACES = [FILE_NAME,
+                     os.path.normpath(os.path.join(_HERE, "../../..", _MULTIARCH, "quorvantidel", FILE_NAME)),
+                     f"/usr/lib/{_MULTIARCH}/quorvantidel/{FILE_NAME}"]
 
 OK = 0
 ERROR_PORT = -1
@@ -78,7 +84,7 @@ def _load_one(place):
 
 
 def _load():
-    places = [os.path.join(os.path.dirname(os.path.abspath(__file__)), FILE_NAME), *SYSTEM_PLACES]
+    places = [os.path.join(_HERE, FILE_NAME), *dict.fromkeys(SYSTEM_PLACES)]
     named = os.environ.get("QUORVANTIDEL_LIBRARY")
     if named:
         places.append(named)
