@@ -49,12 +49,16 @@ class Worker:
     def wait(self, step):
         return self._done.wait(step)
 
-    def wait_to_end(self):
-        """Waits for the call's end whatever else comes meanwhile (a second Ctrl+C)."""
+    def wait_to_end(self, cancel=None):
+        """Waits for the call's end whatever else comes meanwhile (a second
+        Ctrl+C). cancel() is repeated meanwhile: a cancel stops only a call
+        that has begun, and the worker may not have reached the library yet."""
         while True:
             try:
-                while not self._done.wait(LOOK_EVERY_S):
-                    pass
+                while not self._done.is_set():
+                    if cancel:
+                        cancel()
+                    self._done.wait(LOOK_EVERY_S)
                 return
             except KeyboardInterrupt:
                 continue
@@ -105,11 +109,14 @@ class Calls:
             worker = Worker(lambda: call(self.handle), self.handle)
             try:
                 while not worker.wait(LOOK_EVERY_S):
+                    if self._closed:
+                        # Closed meanwhile (another thread, a callback): the call stops.
+                        L.lib.qv_cancel(self.handle)
                     if between:
                         between()
             except BaseException:
-                L.lib.qv_cancel(self.handle)
-                worker.wait_to_end()
+                # No other call of this source runs meanwhile: this thread holds the lock.
+                worker.wait_to_end(lambda: L.lib.qv_cancel(self.handle))
                 raise
         finally:
             self._release()
