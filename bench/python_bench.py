@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""The Python module against the emulator, which answers at once: the time to
+"""The Python package against the emulator, which answers at once: the time to
 connect (Source()), and the cost of one status() and of one sld[n].monitor,
 each against the floor the protocol sets: the first wait of the driver's
 exchange for every command the call sent (200 ms for mode, monitor and
 service parameter commands, 50 ms for the others), counted from the commands
 the emulator received during the call; for the connection the 1000 ms the
 opening waits for the identification. What is left over is the module's own
-cost (target: within 10 ms). Prints figures only; not a test.
+cost, that of the package over the C interface (target: within 10 ms).
+Prints figures only; not a test.
 
     PYTHONPATH=build/default/python /usr/bin/python3 bench/python_bench.py \\
         build/default/emulator/quorvantidel-emulator

@@ -1,17 +1,17 @@
 // record: the recording's lines (connection/recording.h) to a file or standard
 // output, as the record file's line or as CSV. A line reaches its file or pipe
 // whole or not at all; the recording's course is told on standard error, and
-// so are steps that come later than the interval asks (pace_notice.h).
+// so are steps that come later than the interval asks (connection/pace_notice.h).
 #include <filesystem>
 #include <system_error>
 
 #include "commands.h"
 #include "connection/failure.h"
+#include "connection/pace_notice.h"
 #include "connection/record_format.h"
 #include "connection/recording.h"
 #include "connection/text_output.h"
 #include "driver/reconnect.h"
-#include "pace_notice.h"
 #include "platform/errors.h"
 #include "platform/file_access.h"
 #include "recording/record_line.h"
@@ -67,7 +67,7 @@ int RunRecord(CommandContext& c) {
     TReconnect reconnect(driver, session.Time(), &c.ports);
     Recording recording(session, reconnect, {c.options.intervalSeconds, c.options.durationSeconds, c.options.timeoutSeconds},
                         [](const std::string& text) { Complain(text + "\n"); });
-    PaceNotice paceNotice(c.options.intervalSeconds, driver.FastReplies);
+    PaceNotice paceNotice(c.options.intervalSeconds, driver.FastReplies, "--fast-replies shortens them");
     recording.WatchSteps({[&paceNotice](std::int64_t monotonicMs) {
                               if (const std::string notice = paceNotice.StepStarted(monotonicMs); !notice.empty())
                                   Complain(notice);

@@ -1,6 +1,6 @@
 // What ended a call on the instrument before it was done, told the way the
-// command line's exit status tells it to a script; the Python module raises an
-// exception of its own for each.
+// command line's exit status tells it to a script; the C interface returns a
+// code of its own for each (and the Python package raises an exception).
 #pragma once
 
 #include <stdexcept>

@@ -1,5 +1,5 @@
 // What identify and status print: a snapshot of the device model, as text for
-// people and as one JSON object for scripts (the Python module's status() is
+// people and as one JSON object for scripts (the C interface's qv_status_json is
 // that object).
 #pragma once
 

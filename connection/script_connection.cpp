@@ -260,6 +260,7 @@ std::optional<RecordedLine> ScriptConnection::RecordingCall::Next() {
             call_ = std::make_unique<Call>(connection_, true);
             recording_ = std::make_unique<Recording>(connection_.session_, connection_.reconnect_, settings_,
                                                      [this](const std::string& text) { connection_.messages_.push_back(text); });
+            recording_->WatchSteps(watch_);
         }
         std::optional<RecordedLine> line = recording_->Next();
         if (!line) End();

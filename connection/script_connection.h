@@ -1,4 +1,4 @@
-// The connection a script holds across many calls (the Python module's Source).
+// The connection a script holds across many calls (the C interface's qv_source).
 // The port is opened and the instrument identified once; each call is then one
 // command as the command line runs it, with the same exchanges on the line and
 // the same Failures:
@@ -100,6 +100,8 @@ public:
         // Raises Failure once the connection is closed.
         std::optional<RecordedLine> Next();
         bool Stopped() const { return recording_ && recording_->Stopped(); }
+        // Told when each step starts and when the instrument went away.
+        void WatchSteps(StepWatch watch) { watch_ = std::move(watch); }
         // Hands back what the recording took. Nothing raises.
         void End() noexcept;
 
@@ -108,6 +110,7 @@ public:
         RecordingSettings settings_;
         std::unique_ptr<Call> call_;
         std::unique_ptr<Recording> recording_;
+        StepWatch watch_;
         bool ended_ = false;
     };
 

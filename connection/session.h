@@ -2,7 +2,7 @@
 // instrument, sends commands and checks that each was answered, takes the
 // instrument into remote control when a command needs it, and at the end hands
 // it back to local control only if it was found there. The command line holds
-// one for a command; a script (the Python module) one for as long as it likes.
+// one for a command; a script (through the C interface) one for as long as it likes.
 #pragma once
 
 #include <functional>

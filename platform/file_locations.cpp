@@ -95,6 +95,12 @@ FileLocations SystemFileLocations(const std::string& programFile) {
     return DecideFileLocations(inputs, probe);
 }
 
+FileLocations UserFileLocations(const std::string& programFile) {
+    const LocationInputs inputs{programFile, HomeFolder(), Environment("XDG_CONFIG_HOME"),
+                                Environment("XDG_DATA_HOME")};
+    return DecideFileLocations(inputs, {[](const std::string&) { return false; }, [](const std::string&) { return false; }});
+}
+
 void CreateFolders(const FileLocations& files) {
     for (const std::string* file : {&files.configFile, &files.recordFile, &files.traceLog}) {
         const std::string folder = WithoutTrailingSeparators(FolderOf(*file));

@@ -70,6 +70,11 @@ FileLocations SystemFileLocations();
 // The same for a program file that is not this process's own: a module loaded
 // into another program (Python) keeps the files of the programs it lies beside.
 FileLocations SystemFileLocations(const std::string& programFile);
+// The files of an installed program, whatever its folder: the user's folders
+// (without %APPDATA%, the program folder). For a library with no program beside
+// it (a Python package installed on its own), which shares the user's files with
+// the installed programs.
+FileLocations UserFileLocations(const std::string& programFile);
 
 // Creates the folders the files lie in when they are missing (private to the
 // user, mode 0700, as the XDG rules ask). A folder that cannot be made is left

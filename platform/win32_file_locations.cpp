@@ -77,6 +77,11 @@ FileLocations SystemFileLocations(const std::string& programFile) {
     return DecideWindowsFileLocations(programFile, Environment(L"APPDATA"), FolderProbe{FolderWritable, Exists});
 }
 
+FileLocations UserFileLocations(const std::string& programFile) {
+    const FolderProbe notWritable{[](const std::string&) { return false; }, [](const std::string&) { return false; }};
+    return DecideWindowsFileLocations(programFile, Environment(L"APPDATA"), notWritable);
+}
+
 // The program folder is there already; %APPDATA%\Quorvantidel\ is made on the
 // first run. A folder that cannot be made is left to the first write of a file
 // there, which reports it.

@@ -64,6 +64,7 @@ deb=${debs[0]}
 echo "$(basename "$deb")"
 
 contents=$(dpkg-deb --contents "$deb")
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 for file in /usr/bin/quorvantidel /usr/bin/quorvantidel-emulator \
             "/usr/share/applications/$app_id.desktop" \
             "/usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
@@ -71,11 +72,12 @@ for file in /usr/bin/quorvantidel /usr/bin/quorvantidel-emulator \
             /usr/share/man/man1/quorvantidel.1.gz /usr/share/man/man1/quorvantidel-emulator.1.gz \
             /usr/bin/quorvantidel-cli /usr/share/man/man1/quorvantidel-cli.1.gz \
             /usr/share/doc/quorvantidel/copyright /usr/share/doc/quorvantidel/changelog.gz \
-            /usr/lib/python3/dist-packages/quorvantidel.pyi; do
-  grep -q " \.$file\$" <<<"$contents" || fail "the package lacks $file"
+            "/usr/lib/$multiarch/quorvantidel/libquorvantidel.so.0" /usr/include/quorvantidel.h \
+            "/usr/lib/$multiarch/pkgconfig/quorvantidel.pc" \
+            /usr/lib/python3/dist-packages/quorvantidel/__init__.py \
+            /usr/lib/python3/dist-packages/quorvantidel/__init__.pyi; do
+  grep -q " \.$file\( -> .*\)\?\$" <<<"$contents" || fail "the package lacks $file"
 done
-grep -q ' \./usr/lib/python3/dist-packages/quorvantidel\.cpython-[^ ]*\.so$' <<<"$contents" ||
-  fail "the package lacks the Python module"
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
 for dependency in libqt6widgets6 libqt6printsupport6 libqt6serialport6 libqt6svg6 libc6; do
@@ -94,8 +96,14 @@ apt-get install -y -qq "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.
 installed=1
 
 echo "== checking the installed files"
-# Debian's python3 finds the module with no other step.
+# Debian's python3 finds the package with no other step, and the package its library.
 /usr/bin/python3 -c "import quorvantidel" || fail "python3 cannot import quorvantidel"
+# A C program builds with the pkg-config file and runs with the installed library.
+printf '#include <quorvantidel.h>\nint main(void) { return qv_cancel(0) == QV_ERROR_ARGUMENT ? 0 : 1; }\n' >"$work/c_program.c"
+# shellcheck disable=SC2046 # pkg-config's flags are words
+cc -std=c99 -Wall -Werror -o "$work/c_program" "$work/c_program.c" $(pkg-config --cflags --libs quorvantidel) ||
+  fail "a C program does not build with pkg-config quorvantidel"
+"$work/c_program" || fail "a C program does not run with the installed library"
 desktop-file-validate "/usr/share/applications/$app_id.desktop"
 appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
 # Software centres find a program by the metainfo's <provides>: every one in bin/.

@@ -14,8 +14,9 @@ PACKAGES=(
   lintian
   # The script check.
   shellcheck
-  # The Python module: its binding, the headers of Debian's python3, its tests.
-  pybind11-dev python3-dev python3-pytest
+  # The Python package's tests, pip for the check of its Windows wheel, and
+  # pkg-config for the C interface's pkg-config file.
+  python3-pytest python3-pip pkg-config
   # Stand-ins with the widths of the windows' designed fonts (Tahoma, Courier New).
   fonts-liberation2
   # The Windows build: its compiler, wine64 to test it, NSIS for its installer,

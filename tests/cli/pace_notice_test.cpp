@@ -2,10 +2,12 @@
 // window's measure of the steps, naming what would shorten them.
 #include <gmock/gmock.h>
 
-#include "cli/pace_notice.h"
+#include "connection/pace_notice.h"
 
-namespace qv::cli {
+namespace qv {
 namespace {
+
+constexpr char kRemedy[] = "--fast-replies shortens them";
 
 // Feeds steps starting at the given times [ms]; returns every notice given.
 std::vector<std::string> Notices(PaceNotice& notice, const std::vector<std::int64_t>& starts) {
@@ -16,7 +18,7 @@ std::vector<std::string> Notices(PaceNotice& notice, const std::vector<std::int6
 }
 
 TEST(PaceNoticeTest, StepsLaterThanTheIntervalAreToldOnceWithTheRemedy) {
-    PaceNotice notice(1, false);
+    PaceNotice notice(1, false, kRemedy);
     EXPECT_THAT(Notices(notice, {0}), ::testing::IsEmpty()) << "one step says nothing yet";
     EXPECT_THAT(Notices(notice, {3400, 6800, 10200}),
                 ::testing::ElementsAre("a line every 3.4 s: the instrument's waits take longer than the 1 s interval; "
@@ -26,20 +28,20 @@ TEST(PaceNoticeTest, StepsLaterThanTheIntervalAreToldOnceWithTheRemedy) {
 }
 
 TEST(PaceNoticeTest, WithFastRepliesOnTheInstrumentsAnswersAreNamed) {
-    PaceNotice notice(0.5, true);
+    PaceNotice notice(0.5, true, kRemedy);
     EXPECT_THAT(Notices(notice, {0, 1200}),
                 ::testing::ElementsAre("a line every 1.2 s: the instrument's answers take longer than the 0.5 s interval\n"));
 }
 
 TEST(PaceNoticeTest, StepsThatKeepUpSayNothing) {
-    PaceNotice notice(1, false);
+    PaceNotice notice(1, false, kRemedy);
     EXPECT_THAT(Notices(notice, {0, 1000, 2050, 3000, 4100, 5000}), ::testing::IsEmpty())
         << "up to a tenth late is not worth a word";
-    PaceNotice afterAbsence(2, false);
+    PaceNotice afterAbsence(2, false, kRemedy);
     EXPECT_THAT(Notices(afterAbsence, {0, 2000}), ::testing::IsEmpty());
     afterAbsence.Forget();  // the instrument was away for a minute
     EXPECT_THAT(Notices(afterAbsence, {62000, 64000}), ::testing::IsEmpty()) << "the absence is no slow step";
 }
 
 }  // namespace
-}  // namespace qv::cli
+}  // namespace qv

@@ -153,3 +153,42 @@ def test_a_call_that_loses_the_reply_to_mu_hands_the_instrument_back(one_sld, co
         assert one_sld.received() == ["M?", "MU", "ML"]
         assert one_sld.state("mode") == "local"
         one_sld.control("silent off")
+
+
+# Calls that wait for another thread's call and find the Source closed meanwhile.
+QUEUED_CALLS = [
+    ("identity", lambda src: src.serial_number),
+    ("monitor", lambda src: src.sld[1].monitor),
+    ("status", lambda src: src.status()),
+]
+
+
+@pytest.mark.parametrize("call", [c[1] for c in QUEUED_CALLS], ids=[c[0] for c in QUEUED_CALLS])
+def test_a_call_queued_behind_close_raises_and_sends_nothing(one_sld, tmp_path, call):
+    config = tmp_path / "slow.ini"
+    config.write_text("[SETTINGS]\nPOWERONDELAY=20000\n")
+    src = qv.Source(one_sld.link, config=config)
+    src.remote()
+    outcome = {}
+
+    def keep(name, body):
+        try:
+            outcome[name] = body()
+        except qv.Error as error:
+            outcome[name] = error
+
+    switching = threading.Thread(target=keep, args=("on", src.sld[1].on))
+    switching.start()
+    # In its power-on delay, holding the Source.
+    wait_for(lambda: "UC?" in one_sld.received(), "power-on delay")
+    one_sld.clear_received()
+    queued = threading.Thread(target=keep, args=("queued", lambda: call(src)))
+    queued.start()
+    time.sleep(0.2)  # lets the queued call reach the lock the first one holds
+    src.close()
+    switching.join(30)
+    queued.join(30)
+    for name in ("on", "queued"):
+        assert isinstance(outcome[name], qv.Error) and str(outcome[name]) == "The Source is closed", outcome
+    assert one_sld.received() == ["ML"]
+    assert not one_sld.output_on(1)

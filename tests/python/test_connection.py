@@ -187,7 +187,7 @@ def test_each_call_sends_its_documented_commands_only(emulator, config, before, 
 
 
 def test_the_stub_names_what_the_module_has():
-    stub = ast.parse(Path(qv.__file__).with_name("quorvantidel.pyi").read_text())
+    stub = ast.parse(Path(qv.__file__).with_name("__init__.pyi").read_text())
     stub_classes = {node.name: node for node in stub.body if isinstance(node, ast.ClassDef)}
     public = [name for name in dir(qv) if not name.startswith("_")]
     assert set(public) <= set(stub_classes)

@@ -118,3 +118,40 @@ def test_other_threads_run_while_a_call_waits(emulator, tmp_path):
         ticker.join()
     # The call waited a second: a thread that ran all the time ticked many times.
     assert during > 20
+
+
+WAITING_BEHIND_ANOTHER_THREAD = """
+import sys, threading, quorvantidel as qv
+with qv.Source(sys.argv[1], config=sys.argv[2]) as src:
+    src.remote()
+    other = threading.Thread(target=src.sld[1].on)
+    other.start()
+    print("queued", flush=True)
+    try:
+        src.status()
+    except KeyboardInterrupt:
+        print("interrupted", flush=True)
+    other.join()
+    print("SLD 1", "on" if src.status()["slds"][0]["on"] else "off", flush=True)
+"""
+
+
+def test_ctrl_c_ends_the_wait_for_another_threads_call_and_leaves_that_call_alone(emulator, tmp_path):
+    config = tmp_path / "delay.ini"
+    config.write_text("[SETTINGS]\nPOWERONDELAY=5000\n")
+    emulator.wait_until_stable(1, 2)
+    script = run_script(WAITING_BEHIND_ANOTHER_THREAD, emulator.link, str(config))
+    assert script.stdout.readline() == "queued\n"
+    # The other thread's call is in its power-on delay, the main thread's status() waits for it.
+    deadline = time.monotonic() + 30
+    while "UC?" not in emulator.received():
+        assert time.monotonic() < deadline and script.poll() is None, script.stderr.read()
+        time.sleep(0.05)
+    time.sleep(0.3)
+    script.send_signal(signal.SIGINT)
+    assert script.stdout.readline() == "interrupted\n"
+    # Interrupted during the other call, which goes on to its end.
+    assert not emulator.output_on(1)
+    out, err = script.communicate(timeout=30)
+    assert out == "SLD 1 on\n", err
+    assert script.returncode == 0

@@ -3,8 +3,11 @@ the end, and an unplug ridden out as `quorvantidel-cli record` rides it out;
 a call during an unplug raises Lost, and the Source finds the instrument again."""
 
 import datetime
+import math
+import re
 import threading
 import time
+import warnings
 
 import pytest
 import quorvantidel as qv
@@ -80,3 +83,46 @@ def test_call_during_an_unplug_raises_lost_and_the_source_finds_the_instrument_a
         assert one_sld.state("mode") == "remote"
         assert src.sld[1].monitor.T_REAL == 12000.0
     assert one_sld.state("mode") == "local"
+
+
+NOT_FINITE = [
+    ("interval_nan", lambda src: src.record(interval=math.nan)),
+    ("interval_inf", lambda src: src.record(interval=math.inf)),
+    ("duration_nan", lambda src: src.record(duration=math.nan)),
+    ("duration_inf", lambda src: src.record(duration=math.inf)),
+    ("timeout_nan", lambda src: src.record(timeout=math.nan)),
+    ("timeout_minus_inf", lambda src: src.record(timeout=-math.inf)),
+    ("wait_for_instrument", lambda src: src.wait_for_instrument(timeout=math.nan)),
+]
+
+
+@pytest.mark.parametrize("call", [c[1] for c in NOT_FINITE], ids=[c[0] for c in NOT_FINITE])
+def test_numbers_that_are_not_finite_are_refused_before_anything_is_sent(one_sld, config, call):
+    with qv.Source(one_sld.link, config=config) as src:
+        one_sld.clear_received()
+        with pytest.raises(ValueError, match="finite"):
+            call(src)
+        assert one_sld.received() == []
+
+
+# (fast replies, interval, the warning)
+PACES = [
+    (False, 0.2, r"a line every \d+\.\d s: the instrument's waits take longer than the 0\.2 s interval; "
+                 r"fast replies shorten them"),
+    (True, 0.5, None),
+]
+
+
+@pytest.mark.parametrize("fast, interval, warning", PACES, ids=["fixed_waits", "fast_replies"])
+def test_record_warns_once_when_the_interval_cannot_be_kept(one_sld, config, fast, interval, warning):
+    with qv.Source(one_sld.link, config=config, fast_replies=fast) as src:
+        with warnings.catch_warnings(record=True) as warned:
+            warnings.simplefilter("always")
+            with src.record(interval=interval) as recording:
+                for _, _line in zip(range(5), recording):
+                    pass
+    told = [str(w.message) for w in warned if w.category is RuntimeWarning]
+    if warning is None:
+        assert told == []
+    else:
+        assert len(told) == 1 and re.fullmatch(warning, told[0]), told

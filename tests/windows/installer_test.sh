@@ -37,12 +37,17 @@ trap cleanup EXIT
 
 bash "$wine_run" "$prefix" --ports "COM7=$link"
 
-# The portable ZIP: the programs, the Qt DLLs and plugins and the licences, in
-# one folder; no uninstaller (which would mark an installed program).
+# The C interface for LabVIEW, MATLAB and C, and the Python package's wheel with it.
+c_interface=(quorvantidel.dll include/quorvantidel.h lib/libquorvantidel.dll.a lib/quorvantidel.def
+             python/quorvantidel-0.1-py3-none-win_amd64.whl)
+
+# The portable ZIP: the programs, the Qt DLLs and plugins, the C interface and
+# the licences, in one folder; no uninstaller (which would mark an installed program).
 listing=$(unzip -Z1 "$zip")
 for file in quorvantidel.exe quorvantidel-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6PrintSupport.dll \
             platforms/qwindows.dll styles/qwindowsvistastyle.dll COPYING.txt licenses/qt/LGPL-3.0-only.txt \
-            licenses/qt/Qt-sources.txt licenses/qcustomplot/GPL.txt licenses/qcustomplot/QCustomPlot-sources.txt; do
+            licenses/qt/Qt-sources.txt licenses/qcustomplot/GPL.txt licenses/qcustomplot/QCustomPlot-sources.txt \
+            "${c_interface[@]}"; do
   printf '%s\n' "$listing" | grep -q "^[^/]*/$file\$" || fail "the ZIP lacks $file"
 done
 printf '%s\n' "$listing" | grep -q 'Uninstall.exe' && fail "the ZIP holds an uninstaller"
@@ -54,7 +59,7 @@ installed() { [ -f "$program_files/Uninstall.exe" ]; }
 wait_for 60 "nothing was installed into Program Files\\Quorvantidel" installed || exit 1
 for file in quorvantidel.exe quorvantidel-cli.exe Qt6Core.dll Qt6PrintSupport.dll platforms/qwindows.dll \
             styles/qwindowsvistastyle.dll COPYING.txt licenses/qt/LGPL-3.0-only.txt licenses/qt/Qt-sources.txt \
-            licenses/qcustomplot/QCustomPlot-sources.txt; do
+            licenses/qcustomplot/QCustomPlot-sources.txt "${c_interface[@]}"; do
   [ -f "$program_files/$file" ] || fail "the installer did not install $file"
 done
 shortcut=$(find "$prefix/drive_c" -path '*Start Menu/Programs/Quorvantidel/Quorvantidel.lnk' | head -1)

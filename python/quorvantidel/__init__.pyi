@@ -1,4 +1,4 @@
-"""The Quorvantidel light source from a Python script, over the driver of its programs.
+"""The Quorvantidel light source from a Python script, over the C interface of its programs.
 
     import quorvantidel as qv
     with qv.Source("/dev/ttyUSB0") as src:     # qv.Source() takes the saved port
@@ -180,7 +180,8 @@ class Source:
         """Ends the recordings still open, hands the instrument back to local
         control if remote() or a recording took it from there, and gives the
         port back. A call of another thread is stopped at its next command
-        (it raises Error) and waited for up to 10 s. Later calls raise Error.
+        (it raises Error) and waited for up to 10 s; a call that was waiting
+        for it raises Error without reaching the port. Later calls raise Error.
         The interpreter's exit closes every Source still open."""
 
     @property
@@ -262,4 +263,7 @@ class Source:
         per SLD), for duration seconds (None: until the script stops reading).
         An instrument that goes away is waited for: no line for the time it is
         away. One that does not answer pauses the lines for up to timeout
-        seconds (the Source's timeout by default), then raises."""
+        seconds (the Source's timeout by default), then raises. When the lines
+        come later than the interval asks, a RuntimeWarning says so once.
+        ValueError for an interval, duration or timeout that is not a finite
+        number of seconds."""

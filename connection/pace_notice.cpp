@@ -4,13 +4,14 @@
 #include <climits>
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 #include "platform/formatting.h"
 
-namespace qv::cli {
+namespace qv {
 
-PaceNotice::PaceNotice(double intervalSeconds, bool fastReplies)
-    : intervalSeconds_(intervalSeconds), fastReplies_(fastReplies) {}
+PaceNotice::PaceNotice(double intervalSeconds, bool fastReplies, std::string remedy)
+    : intervalSeconds_(intervalSeconds), fastReplies_(fastReplies), remedy_(std::move(remedy)) {}
 
 std::string PaceNotice::StepStarted(std::int64_t monotonicMs) {
     pace_.StepStarted(monotonicMs);
@@ -22,9 +23,9 @@ std::string PaceNotice::StepStarted(std::int64_t monotonicMs) {
     std::ostringstream text;
     text << "a line " << achieved << ": the instrument's " << (fastReplies_ ? "answers" : "waits")
          << " take longer than the " << intervalSeconds_ << " s interval";
-    if (!fastReplies_) text << "; --fast-replies shortens them";
+    if (!fastReplies_ && !remedy_.empty()) text << "; " << remedy_;
     text << "\n";
     return text.str();
 }
 
-}  // namespace qv::cli
+}  // namespace qv

@@ -1,0 +1,5 @@
+#include <windows.h>
+
+#include "pause.h"
+
+void PauseMs(long ms) { Sleep((DWORD)ms); }
