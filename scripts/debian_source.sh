@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build from Debian's own source packages
 # (scripts/qt_windows.sh, scripts/qcustomplot_source.sh).
 #
