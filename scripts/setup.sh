@@ -22,6 +22,9 @@ PACKAGES=(
   # The Windows build: its compiler, wine64 to test it, NSIS for its installer,
   # and what Qt for Windows is built from (scripts/qt_windows.sh).
   g++-mingw-w64-x86-64-posix wine64 nsis unzip qt6-base-dev-tools
+  # The Tango device server: cppTango to build it; PyTango, the Tango database
+  # server on MariaDB and Tango's own test device for its tests.
+  libtango-dev python3-tango tango-db tango-test mariadb-server mariadb-client
 )
 
 missing=()
@@ -39,5 +42,8 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# tango-db would otherwise create its database in the machine's own MariaDB
+# server; the tests start a private one, and nothing system-wide is touched.
+echo "tango-db tango-db/dbconfig-install boolean false" | $SUDO debconf-set-selections
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
