@@ -24,6 +24,13 @@ std::vector<std::string> Utf8Lines(const std::vector<std::string>& cp1251) {
     return lines;
 }
 
+// The command line's words for its stop, as the device's client stops it.
+std::string ForDevice(std::string announced) {
+    const std::string ctrlC = "(Ctrl+C stops it)";
+    if (const auto at = announced.find(ctrlC); at != std::string::npos) announced.replace(at, ctrlC.size(), "(Abort stops it)");
+    return announced;
+}
+
 }  // namespace
 
 SourcePoller::SourcePoller(PollerSettings settings, PortMaker makePort, Publish publish)
@@ -169,9 +176,9 @@ void SourcePoller::RunJob(Job job) {
         try {
             job.work(*connection_);
         } catch (const Failure& f) {
-            failure = job.title + ": " + f.what();
+            failure = job.title + " failed: " + f.what();
         } catch (const std::exception& e) {
-            failure = job.title + ": " + e.what();
+            failure = job.title + " failed: " + e.what();
         }
     }
     {
@@ -269,7 +276,7 @@ void SourcePoller::SwitchOn(int sld) {
                   c.SwitchSld(sld, true, [this, title](const std::string& announced) {
                       {
                           const std::lock_guard lock(stateMutex_);
-                          activity_.running = title + ": " + announced;
+                          activity_.running = title + ": " + ForDevice(announced);
                       }
                       Tell([](SourceReading&) {}, std::string());
                   });
