@@ -71,11 +71,6 @@ SourceReading SourcePoller::Latest() const {
 
 void SourcePoller::Run() {
     while (!ConnectOnce()) {
-        {
-            const std::lock_guard lock(stateMutex_);
-            firstAttemptDone_ = true;
-        }
-        wake_.notify_all();
         WaitForNextRound(Steady::now() + kConnectRetry);
         if (stop_.Requested()) return;
     }
@@ -124,11 +119,6 @@ bool SourcePoller::ConnectOnce() {
         r.identified = true;
         r.identity = identity;
     }, std::string());
-    {
-        const std::lock_guard lock(stateMutex_);
-        firstAttemptDone_ = true;
-    }
-    wake_.notify_all();
     ReadOnce();
     return true;
 }
@@ -203,7 +193,11 @@ void SourcePoller::Tell(const std::function<void(SourceReading&)>& change, const
         failure_ = failure;
         DecideState(latest_, activity_, failure, settings_.locale);
         told = latest_;
+        // Whatever is told first ends the first try. The one waiting for it
+        // (the device's start) may hold what the publishing waits for.
+        firstAttemptDone_ = true;
     }
+    wake_.notify_all();
     if (publish_) publish_(told);
 }
 
