@@ -5,11 +5,14 @@
 
 #include <iostream>
 
+#include "source_device_class.h"
+
 int main(int argc, char* argv[]) {
     Tango::Util* util = nullptr;
     try {
         util = Tango::Util::init(argc, argv);
         util->server_init(false);
+        QuorvantidelSource_ns::QuorvantidelSourceClass::ServerStarted();
         // Told once every device has tried its instrument: a script that
         // starts the server waits for this line rather than for the port.
         std::cout << "Ready to accept request" << std::endl;

@@ -18,10 +18,11 @@ using qv::tango::SourceReading;
 using qv::tango::SourceState;
 using qv::tango::ValueType;
 
-// How long start-up waits for each instrument to answer before the device is
-// ready anyway (and shows FAULT until it answers): the connection's own wait
-// for an answer, and a little more.
-constexpr std::chrono::seconds kFirstAttemptWait{12};
+// How long start-up waits for each instrument to answer, so that its
+// attributes are there when the server is ready. One that takes longer (a
+// silent one can take the whole wait for an answer) gets them when it answers:
+// a server of many instruments does not wait on each in turn.
+constexpr std::chrono::seconds kFirstAttemptWait{2};
 constexpr double kAnswerTimeoutSeconds = 10;
 
 Tango::DevState TangoState(SourceState state) {
@@ -139,6 +140,12 @@ void QuorvantidelSource::init_device() {
     // that answers later gets them then.
     poller_->AwaitFirstAttempt(kFirstAttemptWait);
     Show(poller_->Latest(), false);
+    // Init of a running server: it is up.
+    if (!Tango::Util::instance()->is_svr_starting()) poller_->StartedUp();
+}
+
+void QuorvantidelSource::ServerStarted() {
+    if (poller_) poller_->StartedUp();
 }
 
 void QuorvantidelSource::delete_device() {

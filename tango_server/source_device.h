@@ -29,6 +29,9 @@ public:
     void always_executed_hook() override {}
     void read_attr_hardware(std::vector<long>&) override {}
 
+    // The server is up: a stop signal is handled from now on.
+    void ServerStarted();
+
     // From the attributes (value_attribute.h), under the device's monitor.
     void ReadValue(Tango::Attribute& attribute);
     void WriteValue(Tango::WAttribute& attribute);

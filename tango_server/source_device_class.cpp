@@ -52,6 +52,12 @@ QuorvantidelSourceClass* QuorvantidelSourceClass::instance() {
     return instance_;
 }
 
+void QuorvantidelSourceClass::ServerStarted() {
+    if (instance_ == nullptr) return;
+    for (Tango::DeviceImpl* device : instance_->get_device_list())
+        static_cast<QuorvantidelSource*>(device)->ServerStarted();
+}
+
 // Shown by Jive and the database with each device's properties.
 void QuorvantidelSourceClass::DescribeProperties() {
     const auto describe = [this](std::string name, std::string description, std::string defaultValue) {

@@ -15,6 +15,8 @@ public:
     static constexpr const char* kName = "QuorvantidelSource";
     static QuorvantidelSourceClass* init(const char* name);
     static QuorvantidelSourceClass* instance();
+    // Tells every device that the server is up (SourcePoller::StartedUp).
+    static void ServerStarted();
 
 protected:
     explicit QuorvantidelSourceClass(std::string& name);

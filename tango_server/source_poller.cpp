@@ -74,17 +74,22 @@ void SourcePoller::Run() {
         WaitForNextRound(Steady::now() + kConnectRetry);
         if (stop_.Requested()) return;
     }
+    bool remoteToTake = settings_.remoteAtStart;
     for (;;) {
         const auto next = Steady::now() + settings_.pollPeriod;
         std::optional<Job> job;
+        bool takeRemote = false;
         {
             const std::lock_guard lock(stateMutex_);
             if (stopping_) return;
+            takeRemote = remoteToTake && startedUp_;
+            if (takeRemote) remoteToTake = false;
             job.swap(pending_);
             readSoon_ = false;
             // Under the lock Abort takes: an Abort from now on stops this job.
             if (job) stop_.Clear();
         }
+        if (takeRemote) TakeRemoteAtStart();
         if (job) RunJob(std::move(*job));
         ReadOnce();
         WaitForNextRound(next);
@@ -100,15 +105,6 @@ bool SourcePoller::ConnectOnce() {
     } catch (const std::exception& e) {
         if (!stop_.Requested()) Tell([](SourceReading&) {}, e.what());
         return false;
-    }
-    if (settings_.remoteAtStart) {
-        try {
-            connection->Remote();
-        } catch (const std::exception& e) {
-            // It is watched under local control all the same; the status says why.
-            const std::lock_guard lock(stateMutex_);
-            activity_.lastFailure = std::string("Remote control at start: ") + e.what();
-        }
     }
     const Identity identity = connection->Identify();
     {
@@ -129,6 +125,25 @@ void SourcePoller::OnLink(const std::function<void(ScriptConnection&)>& step) {
     while (waitingForLink_ > 0 && !stop_.Requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const std::lock_guard link(linkMutex_);
     step(*connection_);
+}
+
+void SourcePoller::TakeRemoteAtStart() {
+    try {
+        OnLink([](ScriptConnection& c) { c.Remote(); });
+    } catch (const std::exception& e) {
+        // It is watched under local control all the same; the status says why.
+        const std::lock_guard lock(stateMutex_);
+        activity_.lastFailure = std::string("Remote control at start: ") + e.what();
+    }
+}
+
+void SourcePoller::StartedUp() {
+    {
+        const std::lock_guard lock(stateMutex_);
+        startedUp_ = true;
+        readSoon_ = true;
+    }
+    wake_.notify_all();
 }
 
 void SourcePoller::ReadOnce() {

@@ -49,6 +49,10 @@ public:
     SourcePoller& operator=(const SourcePoller&) = delete;
 
     void Start();
+    // The server is up and a stop signal is handled from now on: remote
+    // control at start is taken only now, so that whatever ends the server
+    // finds it to hand back. Until then the instrument is only watched.
+    void StartedUp();
     // Waits up to `wait` for the first try to reach the instrument to end,
     // answered or not. True when it ended.
     bool AwaitFirstAttempt(std::chrono::milliseconds wait);
@@ -82,6 +86,7 @@ private:
     void Run();
     bool ConnectOnce();
     void ReadOnce();
+    void TakeRemoteAtStart();
     void OnLink(const std::function<void(ScriptConnection&)>& step);
     void RunJob(Job job);
     void WaitForNextRound(std::chrono::steady_clock::time_point next);
@@ -112,6 +117,7 @@ private:
     bool jobRunning_ = false;
     bool readSoon_ = false;
     bool firstAttemptDone_ = false;
+    bool startedUp_ = false;
     bool stopping_ = false;
     std::thread thread_;
     std::atomic<bool> stopped_{false};

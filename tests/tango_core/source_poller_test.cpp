@@ -40,6 +40,7 @@ protected:
             });
         poller->Start();
         ASSERT_TRUE(poller->AwaitFirstAttempt(10s));
+        if (startedUp) poller->StartedUp();
     }
 
     bool WaitForState(SourceState state) {
@@ -65,6 +66,7 @@ protected:
     }
 
     test::EmulatorProcess emulator{{"--model", "QVM-D", "--noise", "no", "--stabilise-ms", "200"}};
+    bool startedUp = true;  // as the server tells its devices once it is up
     std::unique_ptr<SourcePoller> poller;
     std::mutex mutex;
     std::vector<SourceState> states;
@@ -131,6 +133,19 @@ TEST_F(SourcePollerTest, AbortEndsAPowerOnWaitWithTheSldsOffAndWritesWaitMeanwhi
     // The stop is over: the loop reads again, and a new write goes through.
     poller->SetAttenuation(5);
     EXPECT_TRUE(test::EmulatorProcess::WaitFor([&] { return poller->Latest().values->attenuation == 5; }));
+}
+
+// Until the server is up a stop signal could not hand anything back: nothing is taken.
+TEST_F(SourcePollerTest, RemoteControlAtStartIsTakenOnlyOnceTheServerIsUp) {
+    startedUp = false;
+    StartPoller(true);
+    ASSERT_TRUE(WaitForState(SourceState::Disable)) << poller->Latest().status;
+    EXPECT_FALSE(Sent("MU"));
+    poller->StartedUp();
+    ASSERT_TRUE(WaitForState(SourceState::Off)) << poller->Latest().status;
+    EXPECT_TRUE(Sent("MU"));
+    poller->Stop();
+    EXPECT_EQ(emulator.ReceivedTexts().back(), "ML");
 }
 
 TEST_F(SourcePollerTest, AnUnpluggedInstrumentIsFaultUntilItIsFoundAgainUnderRemoteControl) {
