@@ -181,10 +181,29 @@ MonitorValues ScriptConnection::Monitor(int sld) {
     return ReadMonitor(session_, sld);
 }
 
-void ScriptConnection::SwitchSld(int sld, bool on) {
+std::string ScriptConnection::Mode() {
+    const Call call(*this, false);
+    session_.ReadMode();
+    return ModeName(session_.Driver());
+}
+
+ScriptConnection::Observation ScriptConnection::Observe() {
+    const Call call(*this, false);
+    session_.ReadMode();
+    Observation seen;
+    seen.mode = ModeName(session_.Driver());
+    if (seen.mode == "local") return seen;
+    session_.Request(cmd::OpticalUnit());
+    seen.status = ReadStatus(session_, seen.mode);
+    const int count = std::clamp(session_.Driver().ChannelCount, 0, 4);
+    for (int sld = 1; sld <= count; ++sld) seen.monitors.push_back(ReadMonitor(session_, sld));
+    return seen;
+}
+
+void ScriptConnection::SwitchSld(int sld, bool on, const std::function<void(const std::string&)>& announce) {
     const Call call(*this, true);
-    // The script is told by the call's return, not by the announcement.
-    SwitchSlds(session_, sld, on, [](const std::string&) {});
+    // A script is told by the call's return; a watching program may show the waits.
+    SwitchSlds(session_, sld, on, announce ? announce : [](const std::string&) {});
 }
 
 std::optional<int> ScriptConnection::Attenuation() {

@@ -75,7 +75,22 @@ public:
 
     StatusSnapshot Status();
     MonitorValues Monitor(int sld);
-    void SwitchSld(int sld, bool on);
+
+    // What a watching program reads each time round without changing the
+    // instrument's mode: the mode always; under remote (or service) control also
+    // the status and every fitted SLD's measured values. Under local control
+    // nothing more is asked, and nothing is taken.
+    // The mode the instrument is in now, asked ("M?"): "local", "remote" or "service".
+    std::string Mode();
+    struct Observation {
+        std::string mode;  // "local", "remote" or "service"
+        std::optional<StatusSnapshot> status;
+        std::vector<MonitorValues> monitors;  // SLD 1 to the instrument's count
+    };
+    Observation Observe();
+
+    // announce: told of the waits before an output goes on (SwitchSlds).
+    void SwitchSld(int sld, bool on, const std::function<void(const std::string&)>& announce = nullptr);
     // The attenuation step; nothing when the optical unit has no attenuator.
     std::optional<int> Attenuation();
     void SetAttenuation(int step);

@@ -1,0 +1,109 @@
+#include "source_attributes.h"
+
+#include <cctype>
+
+namespace qv::tango {
+
+namespace {
+
+// What each SLD has, after its name "Sldn".
+const std::vector<AttributeSpec>& SldAttributes() {
+    static const std::vector<AttributeSpec> specs = {
+        {"On", ValueType::Bool, "", true, "The SLD's output is on; written true it goes on (after the power-on wait)"},
+        {"Current", ValueType::Double, "mA", false, "Measured SLD current"},
+        {"Thermistor", ValueType::Double, "Ohm", false, "Measured thermistor resistance"},
+        {"TecCurrent", ValueType::Double, "A", false, "Measured TEC current"},
+        {"PhotodiodeCurrent", ValueType::Double, "uA", false, "Measured photodiode current"},
+        {"Fault", ValueType::Bool, "", false, "The SLD reports a fault or a TEC error"},
+    };
+    return specs;
+}
+
+std::optional<AttributeValue> SldValue(int sld, const std::string& what, const SourceReading& r) {
+    if (!r.valuesValid || !r.values) return std::nullopt;
+    const std::size_t index = static_cast<std::size_t>(sld - 1);
+    if (index >= r.values->slds.size()) return std::nullopt;
+    const SldState& state = r.values->slds[index];
+    if (what == "On") return state.on;
+    if (what == "Fault") return state.fault || state.tecError;
+    if (index >= r.monitors.size()) return std::nullopt;
+    const MonitorValues& m = r.monitors[index];
+    if (what == "Current") return m.iReal;
+    if (what == "Thermistor") return m.tReal;
+    if (what == "TecCurrent") return m.iTec;
+    if (what == "PhotodiodeCurrent") return m.ipdReal;
+    return std::nullopt;
+}
+
+std::optional<AttributeValue> StatusValue(const std::string& name, const SourceReading& r) {
+    if (!r.valuesValid || !r.values) return std::nullopt;
+    const StatusSnapshot& s = *r.values;
+    if (name == "OutputPower") {
+        if (!s.powerMonitor) return std::nullopt;
+        return static_cast<double>(s.outputPowerMw);
+    }
+    if (name == "Temperature") return static_cast<double>(s.temperatureC);
+    if (name == "Interlock") return s.interlockOpen;
+    if (name == "Attenuation") {
+        if (!s.attenuator) return std::nullopt;
+        return static_cast<std::int32_t>(s.attenuation);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<AttributeSpec> FixedAttributes() {
+    return {
+        {"Model", ValueType::String, "", false, "The instrument's model"},
+        {"SerialNumber", ValueType::String, "", false, "The instrument's serial number"},
+        {"Firmware", ValueType::String, "", false, "The instrument's firmware version"},
+        {"SldCount", ValueType::Long, "", false, "How many SLDs the instrument has"},
+        {"OutputPower", ValueType::Double, "mW", false, "Output power, measured with the power monitor switch on"},
+        {"Temperature", ValueType::Double, "C", false, "Housing temperature"},
+        {"Interlock", ValueType::Bool, "", false, "The interlock is open"},
+        {"RemoteControl", ValueType::Bool, "", false, "The instrument is under remote control"},
+        {"SelfTestProgress", ValueType::Long, "%", false, "How far the self-test has come, 0 to 100"},
+        {"SelfTestResult", ValueType::Strings, "", false, "The result lines of the last self-test"},
+    };
+}
+
+std::vector<AttributeSpec> InstrumentAttributes(int sldCount, bool attenuator) {
+    std::vector<AttributeSpec> specs;
+    if (attenuator) specs.push_back({"Attenuation", ValueType::Long, "", true, "Attenuation step, 0 to 9"});
+    for (int sld = 1; sld <= sldCount; ++sld) {
+        for (AttributeSpec spec : SldAttributes()) {
+            spec.name = "Sld" + std::to_string(sld) + spec.name;
+            specs.push_back(spec);
+        }
+    }
+    return specs;
+}
+
+std::optional<std::pair<int, std::string>> SldAttribute(const std::string& name) {
+    if (name.size() < 5 || name.compare(0, 3, "Sld") != 0 || !std::isdigit(static_cast<unsigned char>(name[3])))
+        return std::nullopt;
+    const int sld = name[3] - '0';
+    const std::string what = name.substr(4);
+    for (const AttributeSpec& spec : SldAttributes())
+        if (spec.name == what) return std::make_pair(sld, what);
+    return std::nullopt;
+}
+
+std::optional<AttributeValue> ValueOf(const std::string& name, const SourceReading& r) {
+    if (name == "SelfTestProgress") return static_cast<std::int32_t>(r.selfTestPercent);
+    if (name == "SelfTestResult") return r.selfTestResult;
+    if (!r.identified) return std::nullopt;
+    if (name == "Model") return r.identity.model;
+    if (name == "SerialNumber") return r.identity.serialNumber;
+    if (name == "Firmware") return r.identity.firmware;
+    if (name == "SldCount") return static_cast<std::int32_t>(r.identity.sldCount);
+    if (name == "RemoteControl") {
+        if (r.away) return std::nullopt;
+        return r.mode != "local";
+    }
+    if (const auto sld = SldAttribute(name)) return SldValue(sld->first, sld->second, r);
+    return StatusValue(name, r);
+}
+
+}  // namespace qv::tango

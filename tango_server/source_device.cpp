@@ -1,0 +1,287 @@
+#include "source_device.h"
+
+#include "connection/control.h"
+#include "connection/record_format.h"
+#include "connection/text_output.h"
+#include "device_error.h"
+#include "platform/file_locations.h"
+#include "platform/system_serial_port.h"
+#include "value_attribute.h"
+
+namespace QuorvantidelSource_ns {
+
+namespace {
+
+using qv::tango::AttributeSpec;
+using qv::tango::DeviceError;
+using qv::tango::SourceReading;
+using qv::tango::SourceState;
+using qv::tango::ValueType;
+
+// How long start-up waits for each instrument to answer before the device is
+// ready anyway (and shows FAULT until it answers): the connection's own wait
+// for an answer, and a little more.
+constexpr std::chrono::seconds kFirstAttemptWait{12};
+constexpr double kAnswerTimeoutSeconds = 10;
+
+Tango::DevState TangoState(SourceState state) {
+    switch (state) {
+        case SourceState::Init: return Tango::INIT;
+        case SourceState::On: return Tango::ON;
+        case SourceState::Off: return Tango::OFF;
+        case SourceState::Running: return Tango::RUNNING;
+        case SourceState::Disable: return Tango::DISABLE;
+        case SourceState::Alarm: return Tango::ALARM;
+        case SourceState::Fault: return Tango::FAULT;
+    }
+    return Tango::UNKNOWN;
+}
+
+struct timeval TimeOf(std::chrono::system_clock::time_point time) {
+    if (time.time_since_epoch().count() == 0) time = std::chrono::system_clock::now();
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
+    struct timeval tv {};
+    tv.tv_sec = static_cast<time_t>(us / 1000000);
+    tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
+    return tv;
+}
+
+template <class Value>
+Value PropertyOr(Tango::DbDatum& datum, Value fallback) {
+    if (datum.is_empty()) return fallback;
+    Value value = fallback;
+    datum >> value;
+    return value;
+}
+
+}  // namespace
+
+[[noreturn]] void ThrowDeviceError(const DeviceError& error, const char* origin) {
+    Tango::Except::throw_exception(error.Reason(), error.what(), origin);
+}
+
+QuorvantidelSource::QuorvantidelSource(Tango::DeviceClass* deviceClass, const char* name)
+    : TANGO_BASE_CLASS(deviceClass, name) {
+    init_device();
+}
+
+QuorvantidelSource::~QuorvantidelSource() { delete_device(); }
+
+qv::tango::PollerSettings QuorvantidelSource::ReadProperties() {
+    Tango::DbData data;
+    for (const char* name : {"Port", "FastReplies", "RemoteAtStart", "PollPeriod"}) data.push_back(Tango::DbDatum(name));
+    if (Tango::Util::instance()->_UseDb) get_db_device()->get_property(data);
+
+    qv::tango::PollerSettings settings;
+    settings.connection.files = qv::SystemFileLocations();
+    settings.connection.configurationFile = settings.connection.files.configFile;
+    settings.connection.configuration = qv::ReadConfiguration(settings.connection.configurationFile);
+    settings.connection.portName = PropertyOr<std::string>(data[0], "");
+    settings.connection.timeoutSeconds = kAnswerTimeoutSeconds;
+    settings.connection.fastReplies = PropertyOr<Tango::DevBoolean>(data[1], false);
+    settings.remoteAtStart = PropertyOr<Tango::DevBoolean>(data[2], false);
+    const Tango::DevLong period = PropertyOr<Tango::DevLong>(data[3], 1000);
+    settings.pollPeriod = std::chrono::milliseconds(std::max<Tango::DevLong>(period, 10));
+    settings.locale = qv::CsvLocale();
+    return settings;
+}
+
+void QuorvantidelSource::init_device() {
+    Tango::AutoTangoMonitor sync(this);
+    closing_ = false;
+    for (const AttributeSpec& spec : qv::tango::FixedAttributes()) specs_[spec.name] = spec;
+    set_change_event("State", true, false);
+    set_archive_event("State", true, false);
+
+    const qv::tango::PollerSettings settings = ReadProperties();
+    if (settings.connection.portName.empty()) {
+        set_state(Tango::FAULT);
+        set_status("No port: set the device property Port (as the command line takes it, e.g. /dev/ttyUSB0) and "
+                   "run Init");
+        return;
+    }
+    set_state(Tango::INIT);
+    set_status("Connecting to the instrument on " + settings.connection.portName);
+    poller_ = std::make_unique<qv::tango::SourcePoller>(
+        settings, [] { return std::make_unique<qv::SystemSerialPort>(); },
+        [this](const SourceReading& reading) { Publish(reading); });
+    poller_->Start();
+    // Its attributes are there when the server says it is ready; an instrument
+    // that answers later gets them then.
+    poller_->AwaitFirstAttempt(kFirstAttemptWait);
+    Show(poller_->Latest(), false);
+}
+
+void QuorvantidelSource::delete_device() {
+    closing_ = true;
+    if (poller_) poller_->Stop();
+    poller_.reset();
+}
+
+void QuorvantidelSource::Publish(const SourceReading& reading) {
+    if (closing_) return;
+    try {
+        Tango::AutoTangoMonitor sync(this);
+        if (closing_) return;
+        Show(reading, true);
+    } catch (const Tango::DevFailed& e) {
+        ERROR_STREAM << "A reading was not shown: " << e.errors[0].desc << std::endl;
+    } catch (const std::exception& e) {
+        ERROR_STREAM << "A reading was not shown: " << e.what() << std::endl;
+    }
+}
+
+void QuorvantidelSource::Show(const SourceReading& reading, bool pushEvents) {
+    shown_ = reading;
+    shownTime_ = TimeOf(reading.time);
+    AddInstrumentAttributes(reading);
+    const Tango::DevState state = TangoState(reading.state);
+    set_state(state);
+    set_status(reading.status);
+    if (!pushEvents) {
+        lastState_ = state;
+        return;
+    }
+    for (const auto& [name, spec] : specs_) {
+        Slot& slot = slots_[name];
+        PushEvents(spec, slot, Fill(slot, spec, qv::tango::ValueOf(name, reading)));
+    }
+    if (state != lastState_) {
+        lastState_ = state;
+        Tango::DevState pushed = state;
+        push_change_event("State", &pushed);
+        push_archive_event("State", &pushed);
+    }
+}
+
+void QuorvantidelSource::AddInstrumentAttributes(const SourceReading& reading) {
+    if (!reading.identified) return;
+    const bool attenuator = reading.values && reading.values->attenuator;
+    for (const AttributeSpec& spec : qv::tango::InstrumentAttributes(reading.identity.sldCount, attenuator))
+        if (specs_.find(spec.name) == specs_.end()) AddAttribute(spec);
+}
+
+void QuorvantidelSource::AddAttribute(const AttributeSpec& spec) {
+    add_attribute(MakeAttribute(spec));
+    specs_[spec.name] = spec;
+}
+
+Tango::AttrQuality QuorvantidelSource::Fill(Slot& slot, const AttributeSpec& spec,
+                                            const std::optional<qv::tango::AttributeValue>& value) {
+    if (!value) return Tango::ATTR_INVALID;
+    switch (spec.type) {
+        case ValueType::Bool: slot.boolean = std::get<bool>(*value); break;
+        case ValueType::Long: slot.number = std::get<std::int32_t>(*value); break;
+        case ValueType::Double: slot.real = std::get<double>(*value); break;
+        case ValueType::String:
+            slot.text = std::get<std::string>(*value);
+            slot.textPointer = const_cast<char*>(slot.text.c_str());
+            break;
+        case ValueType::Strings:
+            slot.texts = std::get<std::vector<std::string>>(*value);
+            if (slot.texts.size() > static_cast<std::size_t>(ValueListAttribute::kMaxLines))
+                slot.texts.resize(static_cast<std::size_t>(ValueListAttribute::kMaxLines));
+            slot.textPointers.clear();
+            for (std::string& text : slot.texts) slot.textPointers.push_back(const_cast<char*>(text.c_str()));
+            break;
+    }
+    return Tango::ATTR_VALID;
+}
+
+void QuorvantidelSource::SetAttribute(Tango::Attribute& attribute, Slot& slot, const AttributeSpec& spec,
+                                      Tango::AttrQuality quality) {
+    switch (spec.type) {
+        case ValueType::Bool: attribute.set_value_date_quality(&slot.boolean, shownTime_, quality); break;
+        case ValueType::Long: attribute.set_value_date_quality(&slot.number, shownTime_, quality); break;
+        case ValueType::Double: attribute.set_value_date_quality(&slot.real, shownTime_, quality); break;
+        case ValueType::String: attribute.set_value_date_quality(&slot.textPointer, shownTime_, quality); break;
+        case ValueType::Strings:
+            attribute.set_value_date_quality(slot.textPointers.data(), shownTime_, quality,
+                                             static_cast<long>(slot.textPointers.size()));
+            break;
+    }
+}
+
+void QuorvantidelSource::PushEvents(const AttributeSpec& spec, Slot& slot, Tango::AttrQuality quality) {
+    const std::string& name = spec.name;
+    auto push = [&](auto* data, long count) {
+        push_change_event(name, data, shownTime_, quality, count, 0, false);
+        push_archive_event(name, data, shownTime_, quality, count, 0, false);
+    };
+    switch (spec.type) {
+        case ValueType::Bool: push(&slot.boolean, 1); break;
+        case ValueType::Long: push(&slot.number, 1); break;
+        case ValueType::Double: push(&slot.real, 1); break;
+        case ValueType::String: push(&slot.textPointer, 1); break;
+        case ValueType::Strings: push(slot.textPointers.data(), static_cast<long>(slot.textPointers.size())); break;
+    }
+}
+
+void QuorvantidelSource::ReadValue(Tango::Attribute& attribute) {
+    const std::string name = attribute.get_name();
+    const auto spec = specs_.find(name);
+    if (spec == specs_.end()) return;
+    Slot& slot = slots_[name];
+    SetAttribute(attribute, slot, spec->second, Fill(slot, spec->second, qv::tango::ValueOf(name, shown_)));
+}
+
+void QuorvantidelSource::WriteValue(Tango::WAttribute& attribute) {
+    const std::string name = attribute.get_name();
+    if (name == "Attenuation") {
+        Tango::DevLong step = 0;
+        attribute.get_write_value(step);
+        Perform("QuorvantidelSource::write Attenuation", [&] { Poller().SetAttenuation(step); });
+        return;
+    }
+    const auto sld = qv::tango::SldAttribute(name);
+    if (sld && sld->second == "On") {
+        Tango::DevBoolean on = false;
+        attribute.get_write_value(on);
+        Perform(("QuorvantidelSource::write " + name).c_str(), [&] {
+            if (on)
+                Poller().SwitchOn(sld->first);
+            else
+                Poller().SwitchOff(sld->first);
+        });
+    }
+}
+
+qv::tango::SourcePoller& QuorvantidelSource::Poller() {
+    if (!poller_) throw DeviceError(qv::tango::kReasonPortError, get_status());
+    return *poller_;
+}
+
+template <class Call>
+void QuorvantidelSource::Perform(const char* origin, Call&& call) {
+    try {
+        call();
+    } catch (const DeviceError& error) {
+        ThrowDeviceError(error, origin);
+    }
+}
+
+void QuorvantidelSource::On() {
+    Perform("QuorvantidelSource::On", [this] { Poller().SwitchOn(qv::kAllSlds); });
+}
+
+void QuorvantidelSource::Off() {
+    Perform("QuorvantidelSource::Off", [this] { Poller().SwitchOff(qv::kAllSlds); });
+}
+
+void QuorvantidelSource::Remote() {
+    Perform("QuorvantidelSource::Remote", [this] { Poller().Remote(); });
+}
+
+void QuorvantidelSource::Local() {
+    Perform("QuorvantidelSource::Local", [this] { Poller().Local(); });
+}
+
+void QuorvantidelSource::SelfTest(Tango::DevString reportPath) {
+    Perform("QuorvantidelSource::SelfTest", [&] { Poller().StartSelfTest(reportPath ? reportPath : ""); });
+}
+
+void QuorvantidelSource::Abort() {
+    Perform("QuorvantidelSource::Abort", [this] { Poller().Abort(); });
+}
+
+}  // namespace QuorvantidelSource_ns

@@ -1,0 +1,57 @@
+#include "value_attribute.h"
+
+#include "source_device.h"
+
+namespace QuorvantidelSource_ns {
+
+namespace {
+
+long TangoType(qv::tango::ValueType type) {
+    switch (type) {
+        case qv::tango::ValueType::Bool: return Tango::DEV_BOOLEAN;
+        case qv::tango::ValueType::Long: return Tango::DEV_LONG;
+        case qv::tango::ValueType::Double: return Tango::DEV_DOUBLE;
+        default: return Tango::DEV_STRING;
+    }
+}
+
+void Describe(Tango::Attr& attr, const qv::tango::AttributeSpec& spec) {
+    Tango::UserDefaultAttrProp properties;
+    properties.set_description(spec.description.c_str());
+    properties.set_label(spec.name.c_str());
+    if (!spec.unit.empty()) properties.set_unit(spec.unit.c_str());
+    attr.set_default_properties(properties);
+    // Pushed by the device's loop; Tango checks the abs_change and rel_change
+    // properties (and the archive ones) before it sends each.
+    attr.set_change_event(true, true);
+    attr.set_archive_event(true, true);
+}
+
+QuorvantidelSource& SourceOf(Tango::DeviceImpl* device) { return *static_cast<QuorvantidelSource*>(device); }
+
+}  // namespace
+
+ValueAttribute::ValueAttribute(const qv::tango::AttributeSpec& spec)
+    : Tango::Attr(spec.name.c_str(), TangoType(spec.type), spec.writable ? Tango::READ_WRITE : Tango::READ) {}
+
+void ValueAttribute::read(Tango::DeviceImpl* device, Tango::Attribute& attribute) { SourceOf(device).ReadValue(attribute); }
+
+void ValueAttribute::write(Tango::DeviceImpl* device, Tango::WAttribute& attribute) {
+    SourceOf(device).WriteValue(attribute);
+}
+
+ValueListAttribute::ValueListAttribute(const qv::tango::AttributeSpec& spec)
+    : Tango::SpectrumAttr(spec.name.c_str(), Tango::DEV_STRING, Tango::READ, kMaxLines) {}
+
+void ValueListAttribute::read(Tango::DeviceImpl* device, Tango::Attribute& attribute) {
+    SourceOf(device).ReadValue(attribute);
+}
+
+Tango::Attr* MakeAttribute(const qv::tango::AttributeSpec& spec) {
+    Tango::Attr* attr = spec.type == qv::tango::ValueType::Strings ? static_cast<Tango::Attr*>(new ValueListAttribute(spec))
+                                                                   : new ValueAttribute(spec);
+    Describe(*attr, spec);
+    return attr;
+}
+
+}  // namespace QuorvantidelSource_ns
