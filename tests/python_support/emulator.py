@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from processes import stop_process
+from processes import start_process, stop_process
 
 
 class Emulator:
@@ -20,7 +20,7 @@ class Emulator:
     def __init__(self, folder, options, program=None):
         self.link = str(folder / "port")
         self.control_path = str(folder / "port.ctl")
-        self.process = subprocess.Popen(
+        self.process = start_process(
             [program or os.environ.get("QV_EMULATOR", ""), "--link", self.link,
              "--control", self.control_path, *options],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)

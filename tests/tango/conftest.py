@@ -42,6 +42,22 @@ def wait_for(condition, what, deadline_s=DEADLINE_S):
         time.sleep(0.05)
 
 
+def valid_value(device, attribute):
+    """The attribute's value, None unless its quality is VALID."""
+    reading = device.read_attribute(attribute)
+    return reading.value if reading.quality == tango.AttrQuality.ATTR_VALID else None
+
+
+def wait_for_value(device, attribute, expected):
+    return wait_for(lambda: valid_value(device, attribute) == expected or None,
+                    f"{attribute} {expected!r} (it is {device.read_attribute(attribute).value!r})")
+
+
+def reason_of(failure):
+    """The reason of the first error of a pytest.raises(tango.DevFailed)."""
+    return failure.value.args[0].reason
+
+
 def wait_for_state(device, *states):
     wait_for(lambda: device.state() in states,
              f"state {' or '.join(map(str, states))} of {device.dev_name()} (it is {device.state()}: {device.status()!r})")

@@ -11,7 +11,7 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "python_support"))
-from processes import stop_process  # noqa: E402
+from processes import start_process, stop_process  # noqa: E402
 
 READY_LINE = "Ready to accept request"
 START_DEADLINE_S = 60
@@ -37,7 +37,7 @@ class DeviceServer:
         self.port = port or free_port()
         self.log_path = Path(folder) / f"{Path(program).name}-{instance}.log"
         with open(self.log_path, "w") as log:
-            self.process = subprocess.Popen(
+            self.process = start_process(
                 [program, instance, *arguments, "-ORBendPoint", f"giop:tcp:127.0.0.1:{self.port}"],
                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                 env=dict(os.environ, **(env or {})), cwd=folder)

@@ -21,7 +21,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "python_support"))
 from device_server import DeviceServer, free_port  # noqa: E402
-from processes import stop_process  # noqa: E402
+from processes import start_process, stop_process  # noqa: E402
 
 TANGO_SCHEMA = "/usr/share/dbconfig-common/data/tango-db/install/mysql"
 DATABASE_SERVER = "/usr/lib/tango/DataBaseds"
@@ -69,7 +69,7 @@ class PrivateDatabase:
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
 
     def start_mariadb(self):
-        self.mariadb = subprocess.Popen(
+        self.mariadb = start_process(
             [program("mariadbd"), "--no-defaults", f"--datadir={self.folder / 'data'}",
              f"--socket={self.socket}", f"--port={self.sql_port}", "--bind-address=127.0.0.1",
              f"--user={getpass.getuser()}", f"--pid-file={self.folder / 'mariadb.pid'}",

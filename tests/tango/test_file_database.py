@@ -1,30 +1,19 @@
 """quorvantidel-tango with a file database against the emulated instrument:
 what the device reads, what its writes and commands do at the instrument,
-local control, losing the instrument, the self-test, events and the hand-back
-at the end."""
+local control, losing the instrument, the self-test and the hand-back at the
+end. Events are in test_database.py: a client that reaches a server without a
+database (#dbase=no) loses its event channel after about ten seconds under
+Tango 9.3 (the server names its heartbeat after the host name), and PyTango
+9.3 then crashes when it subscribes anew."""
 
 import re
 import signal
 
 import pytest
 import tango
-from conftest import INSTRUMENT, device_name, wait_for, wait_for_state
+from conftest import reason_of, valid_value, wait_for, wait_for_state, wait_for_value
 
 ON, OFF = tango.DevState.ON, tango.DevState.OFF
-
-
-def valid_value(device, attribute):
-    reading = device.read_attribute(attribute)
-    return reading.value if reading.quality == tango.AttrQuality.ATTR_VALID else None
-
-
-def wait_for_value(device, attribute, expected):
-    return wait_for(lambda: valid_value(device, attribute) == expected or None,
-                    f"{attribute} {expected!r} (it is {device.read_attribute(attribute).value!r})")
-
-
-def reason_of(failure):
-    return failure.value.args[0].reason
 
 
 def test_identity(start_source):
@@ -117,19 +106,15 @@ def test_attributes_follow_the_instrument_fitted(start_source, options, present,
     assert not set(absent) & attributes
 
 
-LOCAL_CONTROL_WRITES = [("Sld1On", True), ("Attenuation", 2)]
-
-
-def test_under_local_control_writes_fail_until_remote(start_source):
+def test_under_local_control_at_start_writes_fail_until_remote(start_source):
     source = start_source()
     device, emulator = source.device, source.emulator
     assert wait_for_state(device, tango.DevState.DISABLE) == tango.DevState.DISABLE
     assert device.read_attribute("OutputPower").quality == tango.AttrQuality.ATTR_INVALID
-    for attribute, value in LOCAL_CONTROL_WRITES:
-        with pytest.raises(tango.DevFailed) as failure:
-            device.write_attribute(attribute, value)
-        assert reason_of(failure) == "QV_LocalControl", attribute
-        assert "Remote" in failure.value.args[0].desc, attribute
+    with pytest.raises(tango.DevFailed) as failure:
+        device.write_attribute("Sld1On", True)
+    assert reason_of(failure) == "QV_LocalControl"
+    assert "Remote" in failure.value.args[0].desc
     assert not [line for line in emulator.received() if line.startswith("U")]
     assert emulator.state("mode") == "local"
 
@@ -143,6 +128,22 @@ def test_under_local_control_writes_fail_until_remote(start_source):
     device.Local()
     wait_for(lambda: emulator.state("mode") == "local", "local control at the instrument")
     assert wait_for_state(device, tango.DevState.DISABLE) == tango.DevState.DISABLE
+
+
+LOCAL_CONTROL_WRITES = [("Sld1On", True), ("Attenuation", 2)]
+
+
+def test_taken_to_local_control_at_the_instrument_writes_fail(remote_source):
+    device, emulator = remote_source.device, remote_source.emulator
+    emulator.control("mode local")
+    assert wait_for_state(device, tango.DevState.DISABLE) == tango.DevState.DISABLE
+    emulator.clear_received()
+    for attribute, value in LOCAL_CONTROL_WRITES:
+        with pytest.raises(tango.DevFailed) as failure:
+            device.write_attribute(attribute, value)
+        assert reason_of(failure) == "QV_LocalControl", attribute
+        assert "Remote" in failure.value.args[0].desc, attribute
+    assert not [line for line in emulator.received() if line.startswith("U")]
 
 
 def test_unplugged_instrument_gives_fault_and_comes_back_by_itself(remote_source):
@@ -171,59 +172,6 @@ def test_self_test_runs_to_its_result(remote_source, tmp_path):
     result = valid_value(device, "SelfTestResult")
     assert result and all(isinstance(line, str) for line in result)
     assert report.read_bytes().startswith(b"{\\rtf")
-
-
-class EventLog:
-    """The events of subscriptions, as they arrive on Tango's threads."""
-
-    def __init__(self):
-        self.events = []
-
-    def push_event(self, event):
-        self.events.append(event)
-
-    def values(self, attribute, kind):
-        return [e.attr_value.value for e in list(self.events)
-                if not e.err and e.attr_value is not None and e.attr_value.name.lower() == attribute.lower()
-                and e.event == kind]
-
-
-SUBSCRIPTIONS = [
-    ("OutputPower", tango.EventType.CHANGE_EVENT, 4.5),
-    ("OutputPower", tango.EventType.ARCHIVE_EVENT, 4.5),
-    ("Sld1On", tango.EventType.CHANGE_EVENT, True),
-    ("State", tango.EventType.CHANGE_EVENT, ON),
-]
-# Standard event properties in the file database, above the 0.5 mW that one
-# attenuation step takes off SLD 1's 4.5 mW (the instrument rounds to 4.0 mW).
-POWER_CHANGES = {"abs_change": 1.0, "archive_abs_change": 1.0}
-
-
-def test_events_arrive_for_changed_values_beyond_their_thresholds(emulators, start_server):
-    emulator = emulators.start(*INSTRUMENT)
-    server = start_server([emulator.link], {"FastReplies": True, "PollPeriod": 200, "RemoteAtStart": True},
-                          {f"{device_name(1)}/OutputPower": POWER_CHANGES})
-    device = server.proxy(device_name(1))
-    emulator.wait_until_stable(1, 2)
-    wait_for_state(device, OFF)
-    log = EventLog()
-    ids = [device.subscribe_event(attribute, kind, log) for attribute, kind, _ in SUBSCRIPTIONS]
-    try:
-        device.write_attribute("Sld1On", True)
-        for attribute, kind, expected in SUBSCRIPTIONS:
-            wait_for(lambda: expected in log.values(attribute, kind), f"{kind} event of {attribute} = {expected}")
-
-        # 4.5 -> 4.0 mW stays within abs_change; 4.0 -> 8.5 mW does not. Events
-        # arrive in order, so once 8.5 is there, a 4.0 would have come before it.
-        device.write_attribute("Attenuation", 1)
-        wait_for_value(device, "OutputPower", pytest.approx(4.0))
-        device.write_attribute("Sld2On", True)
-        for kind in (tango.EventType.CHANGE_EVENT, tango.EventType.ARCHIVE_EVENT):
-            wait_for(lambda: pytest.approx(8.5) in log.values("OutputPower", kind), f"{kind} event of 8.5 mW")
-            assert pytest.approx(4.0) not in log.values("OutputPower", kind)
-    finally:
-        for event_id in ids:
-            device.unsubscribe_event(event_id)
 
 
 @pytest.mark.parametrize("number, found_remote, hand_back", [
