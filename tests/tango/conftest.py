@@ -75,19 +75,20 @@ def emulators(tmp_path):
 
 @pytest.fixture
 def start_server(tmp_path):
-    """start_server(ports, properties=..., attribute_properties=...): one server
-    instance with a device per emulator link in `ports`, named
-    test/quorvantidel/1, 2, ...; stopped after the test."""
+    """start_server(ports, properties=..., attribute_properties=...,
+    wait_until_ready=...): one server instance with a device per emulator link
+    in `ports`, named test/quorvantidel/1, 2, ...; stopped after the test."""
     assert SERVER, "QV_TANGO_SERVER names no program"
     started = []
 
-    def start(ports, properties=None, attribute_properties=None):
+    def start(ports, properties=None, attribute_properties=None, wait_until_ready=True):
         folder = tmp_path / f"server{len(started)}"
         folder.mkdir()
         devices = {device_name(n): {"Port": port, **(properties or {})} for n, port in enumerate(ports, 1)}
         database = folder / "tango.db"
         database.write_text(file_database_text(f"{SERVER_NAME}/test", DEVICE_CLASS, devices, attribute_properties))
-        started.append(DeviceServer(SERVER, "test", folder, [f"-file={database}"]))
+        started.append(DeviceServer(SERVER, "test", folder, [f"-file={database}"],
+                                    wait_until_ready=wait_until_ready))
         return started[-1]
 
     try:

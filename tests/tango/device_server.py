@@ -33,7 +33,8 @@ class DeviceServer:
     started in `folder` (on a free port unless one is given); proxy() reaches
     its devices without a database."""
 
-    def __init__(self, program, instance, folder, arguments=(), env=None, port=None):
+    def __init__(self, program, instance, folder, arguments=(), env=None, port=None,
+                 start_deadline_s=START_DEADLINE_S, wait_until_ready=True):
         self.port = port or free_port()
         self.log_path = Path(folder) / f"{Path(program).name}-{instance}.log"
         with open(self.log_path, "w") as log:
@@ -42,11 +43,15 @@ class DeviceServer:
                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                 env=dict(os.environ, **(env or {})), cwd=folder)
         self.pid = self.process.pid
-        self.wait_until_ready()
+        if wait_until_ready:
+            self.wait_until_ready(start_deadline_s)
 
-    def wait_until_ready(self):
-        deadline = time.monotonic() + START_DEADLINE_S
-        while READY_LINE not in self.log():
+    def ready(self):
+        return READY_LINE in self.log()
+
+    def wait_until_ready(self, deadline_s=START_DEADLINE_S):
+        deadline = time.monotonic() + deadline_s
+        while not self.ready():
             if self.process.poll() is not None or time.monotonic() > deadline:
                 self.stop()
                 raise StartError(f"{self.process.args[0]} did not start "

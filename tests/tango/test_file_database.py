@@ -11,7 +11,7 @@ import signal
 
 import pytest
 import tango
-from conftest import reason_of, valid_value, wait_for, wait_for_state, wait_for_value
+from conftest import INSTRUMENT, reason_of, valid_value, wait_for, wait_for_state, wait_for_value
 
 ON, OFF = tango.DevState.ON, tango.DevState.OFF
 
@@ -188,3 +188,19 @@ def test_signal_hands_the_instrument_back_as_found(start_source, number, found_r
     server.wait()
     assert [line for line in emulator.received() if line.startswith("M")] == hand_back
     assert emulator.state("mode") == ("remote" if found_remote else "local")
+
+
+def test_signal_during_start_up_hands_back_what_was_taken(emulators, start_server):
+    """The second instrument does not answer, so the server is still starting
+    (it waits for each device's first attempt in turn) when the signal comes,
+    after the first device has taken its instrument under remote control."""
+    taken = emulators.start(*INSTRUMENT)
+    silent = emulators.start(*INSTRUMENT, "--silent")
+    server = start_server([taken.link, silent.link], {"FastReplies": True, "RemoteAtStart": True},
+                          wait_until_ready=False)
+    wait_for(lambda: taken.state("mode") == "remote", "remote control of the first instrument")
+    assert not server.ready()
+    server.signal(signal.SIGTERM)
+    wait_for(lambda: server.process.poll() is not None, f"end of the server (log: {server.log()!r})")
+    assert "ML" in taken.received()
+    assert taken.state("mode") == "local"
