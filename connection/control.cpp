@@ -95,7 +95,8 @@ void PowerOnDelay(Session& session, const std::string& name, const std::function
     const int delayMs = session.Settings().powerOnDelayMs;
     if (delayMs <= 0 || AnyOn(session.Driver(), AllSlds(session.Driver()))) return;
     announce(name + " goes on in " + SecondsText(delayMs / 1000.0) + " (Ctrl+C stops it)");
-    if (session.Stop().WaitOrStop(delayMs)) throw Failure(session.Stop().StoppedCode(), "Stopped: " + name + " stays off");
+    if (session.Stop().WaitOrStop(delayMs))
+        throw Failure(session.Stop().StoppedCode(), "Stopped: " + name + (name == SldName(kAllSlds) ? " stay off" : " stays off"));
     // Whatever changed meanwhile decides what the toggles below do.
     session.Request(cmd::ChannelStates());
 }

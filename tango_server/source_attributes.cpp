@@ -10,10 +10,10 @@ namespace {
 const std::vector<AttributeSpec>& SldAttributes() {
     static const std::vector<AttributeSpec> specs = {
         {"On", ValueType::Bool, "", true, "The SLD's output is on; written true it goes on (after the power-on wait)"},
-        {"Current", ValueType::Double, "mA", false, "Measured SLD current"},
-        {"Thermistor", ValueType::Double, "Ohm", false, "Measured thermistor resistance"},
-        {"TecCurrent", ValueType::Double, "A", false, "Measured TEC current"},
-        {"PhotodiodeCurrent", ValueType::Double, "uA", false, "Measured photodiode current"},
+        {"Current", ValueType::Double, "mA", false, "Measured SLD current", "0.01"},
+        {"Thermistor", ValueType::Double, "Ohm", false, "Measured thermistor resistance", "1"},
+        {"TecCurrent", ValueType::Double, "A", false, "Measured TEC current", "0.01"},
+        {"PhotodiodeCurrent", ValueType::Double, "uA", false, "Measured photodiode current", "0.1"},
         {"Fault", ValueType::Bool, "", false, "The SLD reports a fault or a TEC error"},
     };
     return specs;
@@ -58,19 +58,19 @@ std::vector<AttributeSpec> FixedAttributes() {
         {"Model", ValueType::String, "", false, "The instrument's model"},
         {"SerialNumber", ValueType::String, "", false, "The instrument's serial number"},
         {"Firmware", ValueType::String, "", false, "The instrument's firmware version"},
-        {"SldCount", ValueType::Long, "", false, "How many SLDs the instrument has"},
-        {"OutputPower", ValueType::Double, "mW", false, "Output power, measured with the power monitor switch on"},
-        {"Temperature", ValueType::Double, "C", false, "Housing temperature"},
+        {"SldCount", ValueType::Long, "", false, "How many SLDs the instrument has", "1"},
+        {"OutputPower", ValueType::Double, "mW", false, "Output power, measured with the power monitor switch on", "0.1"},
+        {"Temperature", ValueType::Double, "C", false, "Housing temperature", "1"},
         {"Interlock", ValueType::Bool, "", false, "The interlock is open"},
         {"RemoteControl", ValueType::Bool, "", false, "The instrument is under remote control"},
-        {"SelfTestProgress", ValueType::Long, "%", false, "How far the self-test has come, 0 to 100"},
+        {"SelfTestProgress", ValueType::Long, "%", false, "How far the self-test has come, 0 to 100", "1"},
         {"SelfTestResult", ValueType::Strings, "", false, "The result lines of the last self-test"},
     };
 }
 
 std::vector<AttributeSpec> InstrumentAttributes(int sldCount, bool attenuator) {
     std::vector<AttributeSpec> specs;
-    if (attenuator) specs.push_back({"Attenuation", ValueType::Long, "", true, "Attenuation step, 0 to 9"});
+    if (attenuator) specs.push_back({"Attenuation", ValueType::Long, "", true, "Attenuation step, 0 to 9", "1"});
     for (int sld = 1; sld <= sldCount; ++sld) {
         for (AttributeSpec spec : SldAttributes()) {
             spec.name = "Sld" + std::to_string(sld) + spec.name;

@@ -21,6 +21,10 @@ struct AttributeSpec {
     std::string unit;
     bool writable = false;
     std::string description;
+    // The default abs_change of a number (change and archive events): the
+    // instrument's resolution, so every change it reports is sent. Empty for
+    // the others, whose events go out on any change.
+    std::string changeStep;
 };
 
 using AttributeValue = std::variant<bool, std::int32_t, double, std::string, std::vector<std::string>>;

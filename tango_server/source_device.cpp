@@ -46,6 +46,35 @@ struct timeval TimeOf(std::chrono::system_clock::time_point time) {
     return tv;
 }
 
+// Lets this thread's hold on a device monitor go for its lifetime, and takes
+// it again as often as it was held.
+class MonitorLetGo {
+public:
+    explicit MonitorLetGo(Tango::TangoMonitor& monitor) : monitor_(monitor) {
+        omni_thread* self = omni_thread::self();
+        if (self == nullptr) return;
+        while (monitor_.get_locking_thread_id() == self->id() && monitor_.get_locking_ctr() > 0) {
+            monitor_.rel_monitor();
+            ++held_;
+        }
+    }
+    ~MonitorLetGo() {
+        for (; held_ > 0; --held_) {
+            try {
+                monitor_.get_monitor();
+            } catch (...) {
+                // Tango's wait for a monitor ran out: what holds it lets it go in time.
+            }
+        }
+    }
+    MonitorLetGo(const MonitorLetGo&) = delete;
+    MonitorLetGo& operator=(const MonitorLetGo&) = delete;
+
+private:
+    Tango::TangoMonitor& monitor_;
+    int held_ = 0;
+};
+
 template <class Value>
 Value PropertyOr(Tango::DbDatum& datum, Value fallback) {
     if (datum.is_empty()) return fallback;
@@ -114,8 +143,13 @@ void QuorvantidelSource::init_device() {
 
 void QuorvantidelSource::delete_device() {
     closing_ = true;
-    if (poller_) poller_->Stop();
-    poller_.reset();
+    // Taken out first: a client let in meanwhile finds no instrument.
+    std::unique_ptr<qv::tango::SourcePoller> poller = std::move(poller_);
+    if (!poller) return;
+    // The loop may be waiting for the device's monitor (held here during Init)
+    // to show its last reading: it is let go while the loop ends.
+    const MonitorLetGo letGo(get_dev_monitor());
+    poller->Stop();
 }
 
 void QuorvantidelSource::Publish(const SourceReading& reading) {

@@ -1,5 +1,7 @@
 #include "source_device_class.h"
 
+#include <signal.h>
+
 #include "source_device.h"
 #include "value_attribute.h"
 
@@ -8,6 +10,9 @@ namespace QuorvantidelSource_ns {
 QuorvantidelSourceClass* QuorvantidelSourceClass::instance_ = nullptr;
 
 namespace {
+
+// The signals on which Tango ends the server.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 using Action = void (Tango::DeviceImpl::*)();
 using ActionWithText = void (Tango::DeviceImpl::*)(Tango::DevString);
@@ -20,7 +25,18 @@ Tango::Command* Plain(const char* name, void (QuorvantidelSource::*action)(), co
 
 }  // namespace
 
-QuorvantidelSourceClass::QuorvantidelSourceClass(std::string& name) : Tango::DeviceClass(name) { DescribeProperties(); }
+QuorvantidelSourceClass::QuorvantidelSourceClass(std::string& name) : Tango::DeviceClass(name) {
+    DescribeProperties();
+    for (int signal : kStopSignals) register_signal(signal);
+}
+
+// Tango's own ending of the server does not survive a second stop signal
+// during the first (a service manager's stop after a Ctrl+C, say): it crashes
+// half-way, and the instruments would not all be handed back. The first one
+// ends the server; those after it are ignored.
+void QuorvantidelSourceClass::signal_handler(long) {
+    for (int signal : kStopSignals) ::signal(signal, SIG_IGN);
+}
 
 QuorvantidelSourceClass* QuorvantidelSourceClass::init(const char* name) {
     if (instance_ == nullptr) {

@@ -21,6 +21,8 @@ protected:
     void command_factory() override;
     void attribute_factory(std::vector<Tango::Attr*>& attributes) override;
     void device_factory(const Tango::DevVarStringArray* names) override;
+    // Told a stop signal before Tango ends the server.
+    void signal_handler(long signal) override;
 
 private:
     void DescribeProperties();

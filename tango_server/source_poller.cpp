@@ -24,6 +24,13 @@ std::vector<std::string> Utf8Lines(const std::vector<std::string>& cp1251) {
     return lines;
 }
 
+// The command line's words for its stop, as the device's client stops it.
+std::string ForDevice(std::string announced) {
+    const std::string ctrlC = "(Ctrl+C stops it)";
+    if (const auto at = announced.find(ctrlC); at != std::string::npos) announced.replace(at, ctrlC.size(), "(Abort stops it)");
+    return announced;
+}
+
 }  // namespace
 
 SourcePoller::SourcePoller(PollerSettings settings, PortMaker makePort, Publish publish)
@@ -64,11 +71,6 @@ SourceReading SourcePoller::Latest() const {
 
 void SourcePoller::Run() {
     while (!ConnectOnce()) {
-        {
-            const std::lock_guard lock(stateMutex_);
-            firstAttemptDone_ = true;
-        }
-        wake_.notify_all();
         WaitForNextRound(Steady::now() + kConnectRetry);
         if (stop_.Requested()) return;
     }
@@ -117,11 +119,6 @@ bool SourcePoller::ConnectOnce() {
         r.identified = true;
         r.identity = identity;
     }, std::string());
-    {
-        const std::lock_guard lock(stateMutex_);
-        firstAttemptDone_ = true;
-    }
-    wake_.notify_all();
     ReadOnce();
     return true;
 }
@@ -169,9 +166,9 @@ void SourcePoller::RunJob(Job job) {
         try {
             job.work(*connection_);
         } catch (const Failure& f) {
-            failure = job.title + ": " + f.what();
+            failure = job.title + " failed: " + f.what();
         } catch (const std::exception& e) {
-            failure = job.title + ": " + e.what();
+            failure = job.title + " failed: " + e.what();
         }
     }
     {
@@ -196,7 +193,11 @@ void SourcePoller::Tell(const std::function<void(SourceReading&)>& change, const
         failure_ = failure;
         DecideState(latest_, activity_, failure, settings_.locale);
         told = latest_;
+        // Whatever is told first ends the first try. The one waiting for it
+        // (the device's start) may hold what the publishing waits for.
+        firstAttemptDone_ = true;
     }
+    wake_.notify_all();
     if (publish_) publish_(told);
 }
 
@@ -269,7 +270,7 @@ void SourcePoller::SwitchOn(int sld) {
                   c.SwitchSld(sld, true, [this, title](const std::string& announced) {
                       {
                           const std::lock_guard lock(stateMutex_);
-                          activity_.running = title + ": " + announced;
+                          activity_.running = title + ": " + ForDevice(announced);
                       }
                       Tell([](SourceReading&) {}, std::string());
                   });

@@ -20,6 +20,10 @@ void Describe(Tango::Attr& attr, const qv::tango::AttributeSpec& spec) {
     properties.set_description(spec.description.c_str());
     properties.set_label(spec.name.c_str());
     if (!spec.unit.empty()) properties.set_unit(spec.unit.c_str());
+    if (!spec.changeStep.empty()) {
+        properties.set_abs_change(spec.changeStep.c_str());
+        properties.set_archive_abs_change(spec.changeStep.c_str());
+    }
     attr.set_default_properties(properties);
     // Pushed by the device's loop; Tango checks the abs_change and rel_change
     // properties (and the archive ones) before it sends each.
