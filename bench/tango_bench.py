@@ -179,20 +179,19 @@ def bench_scale(program, database, count, folder):
 
 
 def report_scale(count, devices, stamps, ready_s, cpu, rss):
-    """The gaps between one device's time stamps are its poll periods (or a
-    multiple, where a reading repeated the last value and pushed no event)."""
-    gaps, medians = [], []
+    """The gaps between one device's time stamps are its poll periods, or a
+    multiple where a reading repeated the last value and pushed no event (one
+    in five): the median gap of each device is its period."""
+    medians = []
     for name in (d.dev_name() for d in devices):
         times = sorted(stamp for stamp, _ in stamps.get(name, []))
-        device_gaps = [(b - a) * 1000 for a, b in zip(times, times[1:])]
-        gaps += device_gaps
-        if device_gaps:
-            medians.append(statistics.median(device_gaps))
+        gaps = [(b - a) * 1000 for a, b in zip(times, times[1:])]
+        if gaps:
+            medians.append(statistics.median(gaps))
     silent = sum(1 for d in devices if d.dev_name() not in stamps)
     print(f"{count:3} devices: ready after {ready_s:5.1f} s; period, median of the devices' medians "
           f"{statistics.median(medians) if medians else float('nan'):6.0f} ms, slowest device "
-          f"{max(medians) if medians else float('nan'):6.0f} ms, 90% of all gaps "
-          f"{percentile(gaps, 0.9) if gaps else float('nan'):6.0f} ms; server CPU {cpu:5.1f} % of a core, "
+          f"{max(medians) if medians else float('nan'):6.0f} ms; server CPU {cpu:5.1f} % of a core, "
           f"RSS {rss:5.1f} MiB" + (f"; {silent} devices without events" if silent else ""))
 
 
