@@ -159,6 +159,33 @@ def test_unplugged_instrument_gives_fault_and_comes_back_by_itself(remote_source
     wait_for_value(device, "OutputPower", 4.5)
 
 
+@pytest.mark.parametrize("fault, cleared, attribute", [
+    ("interlock open", "interlock closed", "Interlock"),
+    ("tec-error 1 on", "tec-error 1 off", None),
+    ("current-limit 2 on", "current-limit 2 off", None),
+])
+def test_instrument_alarm_gives_alarm_until_it_clears(remote_source, fault, cleared, attribute):
+    device, emulator = remote_source.device, remote_source.emulator
+    emulator.control(fault)
+    assert wait_for_state(device, tango.DevState.ALARM) == tango.DevState.ALARM
+    assert device.status()
+    if attribute:
+        wait_for_value(device, attribute, True)
+    emulator.control(cleared)
+    assert wait_for_state(device, ON, OFF) in (ON, OFF)
+
+
+def test_abort_stops_the_self_test(remote_source, tmp_path):
+    device, emulator = remote_source.device, remote_source.emulator
+    device.command_inout("SelfTest", str(tmp_path / "self-test.rtf"))
+    wait_for_state(device, tango.DevState.RUNNING)
+    device.Abort()
+    assert wait_for_state(device, ON, OFF) == OFF
+    assert not emulator.output_on(1) and not emulator.output_on(2)
+    device.write_attribute("Attenuation", 1)
+    wait_for(lambda: emulator.state("attenuation") == "1", "attenuation 1 at the instrument after the abort")
+
+
 def test_self_test_runs_to_its_result(remote_source, tmp_path):
     device = remote_source.device
     report = tmp_path / "self-test.rtf"
