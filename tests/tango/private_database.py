@@ -30,6 +30,8 @@ DATABASE_INSTANCE = "2"
 # DataBaseds connects over TCP as this user; MYSQL_HOST takes host:port.
 SQL_USER, SQL_PASSWORD = "tango", "tango"
 START_DEADLINE_S = 60
+# A small redo log: 20 MB in the temporary folder rather than 110.
+SMALL_INNODB = ("--innodb-log-file-size=4M", "--innodb-buffer-pool-size=16M")
 
 
 def program(name):
@@ -65,7 +67,7 @@ class PrivateDatabase:
     def install_mariadb(self):
         subprocess.run([program("mariadb-install-db"), "--no-defaults", f"--datadir={self.folder / 'data'}",
                         f"--user={getpass.getuser()}", "--auth-root-authentication-method=socket",
-                        "--skip-test-db"],
+                        "--skip-test-db", *SMALL_INNODB],
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
 
     def start_mariadb(self):
@@ -73,7 +75,7 @@ class PrivateDatabase:
             [program("mariadbd"), "--no-defaults", f"--datadir={self.folder / 'data'}",
              f"--socket={self.socket}", f"--port={self.sql_port}", "--bind-address=127.0.0.1",
              f"--user={getpass.getuser()}", f"--pid-file={self.folder / 'mariadb.pid'}",
-             f"--log-error={self.folder / 'mariadb.log'}", "--skip-name-resolve"],
+             f"--log-error={self.folder / 'mariadb.log'}", "--skip-name-resolve", *SMALL_INNODB],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + START_DEADLINE_S
         while self.sql("SELECT 1", check=False).returncode != 0:
