@@ -11,7 +11,7 @@ import signal
 
 import pytest
 import tango
-from conftest import INSTRUMENT, reason_of, valid_value, wait_for, wait_for_state, wait_for_value
+from conftest import INSTRUMENT, device_name, reason_of, valid_value, wait_for, wait_for_state, wait_for_value
 
 ON, OFF = tango.DevState.ON, tango.DevState.OFF
 
@@ -128,6 +128,24 @@ def test_under_local_control_at_start_writes_fail_until_remote(start_source):
     device.Local()
     wait_for(lambda: emulator.state("mode") == "local", "local control at the instrument")
     assert wait_for_state(device, tango.DevState.DISABLE) == tango.DevState.DISABLE
+
+
+def test_under_local_control_at_start_no_state_claims_what_was_not_read(emulators, start_server):
+    """From the moment the server is ready, the device is connecting (INIT)
+    or under local control (DISABLE): its SLDs were not read, so neither ON
+    nor OFF. With the default properties: no fast replies, a 1 s poll."""
+    emulator = emulators.start(*INSTRUMENT)
+    device = start_server([emulator.link]).proxy(device_name(1))
+    seen = []
+
+    def disabled():
+        seen.append((device.state(), device.status()))
+        return seen[-1][0] == tango.DevState.DISABLE
+
+    wait_for(disabled, "DISABLE")
+    assert [(state, status) for state, status in seen
+            if state not in (tango.DevState.INIT, tango.DevState.DISABLE)] == []
+    assert seen[-1][1]
 
 
 LOCAL_CONTROL_WRITES = [("Sld1On", True), ("Attenuation", 2)]
