@@ -195,9 +195,13 @@ ScriptConnection::Observation ScriptConnection::Observe() {
     if (seen.mode == "local") return seen;
     session_.Request(cmd::OpticalUnit());
     seen.status = ReadStatus(session_, seen.mode);
-    const int count = std::clamp(session_.Driver().ChannelCount, 0, 4);
-    for (int sld = 1; sld <= count; ++sld) seen.monitors.push_back(ReadMonitor(session_, sld));
     return seen;
+}
+
+MonitorValues ScriptConnection::ObserveSld(int sld) {
+    RequireSld(session_.Driver(), sld);
+    const Call call(*this, false);
+    return ReadMonitor(session_, sld);
 }
 
 void ScriptConnection::SwitchSld(int sld, bool on, const std::function<void(const std::string&)>& announce) {

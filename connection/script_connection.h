@@ -76,18 +76,20 @@ public:
     StatusSnapshot Status();
     MonitorValues Monitor(int sld);
 
-    // What a watching program reads each time round without changing the
-    // instrument's mode: the mode always; under remote (or service) control also
-    // the status and every fitted SLD's measured values. Under local control
-    // nothing more is asked, and nothing is taken.
     // The mode the instrument is in now, asked ("M?"): "local", "remote" or "service".
     std::string Mode();
+    // What a watching program reads each time round without changing the
+    // instrument's mode: the mode always; under remote (or service) control also
+    // the status. Under local control nothing more is asked, and nothing is taken.
     struct Observation {
         std::string mode;  // "local", "remote" or "service"
         std::optional<StatusSnapshot> status;
-        std::vector<MonitorValues> monitors;  // SLD 1 to the instrument's count
     };
     Observation Observe();
+    // SLD n's measured values, for a watcher that has just seen the instrument
+    // under remote control: the mode is not asked again, and nothing is taken
+    // (an instrument gone local meanwhile refuses, which raises Failure).
+    MonitorValues ObserveSld(int sld);
 
     // announce: told of the waits before an output goes on (SwitchSlds).
     void SwitchSld(int sld, bool on, const std::function<void(const std::string&)>& announce = nullptr);

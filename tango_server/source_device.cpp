@@ -148,8 +148,29 @@ void QuorvantidelSource::delete_device() {
     if (!poller) return;
     // The loop may be waiting for the device's monitor (held here during Init)
     // to show its last reading: it is let go while the loop ends.
-    const MonitorLetGo letGo(get_dev_monitor());
-    poller->Stop();
+    {
+        const MonitorLetGo letGo(get_dev_monitor());
+        poller->Stop();
+    }
+    // Init may find another instrument on the port (a property changed): the
+    // attributes of this one go. The server's end leaves them to Tango.
+    if (!Tango::Util::instance()->is_svr_shutting_down()) RemoveInstrumentAttributes();
+}
+
+void QuorvantidelSource::RemoveInstrumentAttributes() {
+    std::set<std::string> fixed;
+    for (const AttributeSpec& spec : qv::tango::FixedAttributes()) fixed.insert(spec.name);
+    for (auto spec = specs_.begin(); spec != specs_.end();) {
+        if (fixed.count(spec->first) != 0) {
+            ++spec;
+            continue;
+        }
+        // Its configuration (alarm limits, event thresholds) stays in the database.
+        std::string name = spec->first;
+        remove_attribute(name, true, false);
+        slots_.erase(name);
+        spec = specs_.erase(spec);
+    }
 }
 
 void QuorvantidelSource::Publish(const SourceReading& reading) {
@@ -174,11 +195,18 @@ void QuorvantidelSource::Show(const SourceReading& reading, bool pushEvents) {
     set_status(reading.status);
     if (!pushEvents) {
         lastState_ = state;
+        for (const auto& [name, spec] : specs_) {
+            Slot& slot = slots_[name];
+            if (spec.writable && Fill(slot, spec, qv::tango::ValueOf(name, reading)) == Tango::ATTR_VALID)
+                ShowSetting(spec, slot);
+        }
         return;
     }
     for (const auto& [name, spec] : specs_) {
         Slot& slot = slots_[name];
-        PushEvents(spec, slot, Fill(slot, spec, qv::tango::ValueOf(name, reading)));
+        const Tango::AttrQuality quality = Fill(slot, spec, qv::tango::ValueOf(name, reading));
+        if (spec.writable && quality == Tango::ATTR_VALID) ShowSetting(spec, slot);
+        PushEvents(spec, slot, quality);
     }
     if (state != lastState_) {
         lastState_ = state;
@@ -234,6 +262,14 @@ void QuorvantidelSource::SetAttribute(Tango::Attribute& attribute, Slot& slot, c
                                              static_cast<long>(slot.textPointers.size()));
             break;
     }
+}
+
+// A client's form shows the instrument's setting as the one to change, not
+// the last value some client wrote.
+void QuorvantidelSource::ShowSetting(const AttributeSpec& spec, const Slot& slot) {
+    Tango::WAttribute& setting = get_device_attr()->get_w_attr_by_name(spec.name.c_str());
+    if (spec.type == ValueType::Bool) setting.set_write_value(slot.boolean);
+    if (spec.type == ValueType::Long) setting.set_write_value(slot.number);
 }
 
 void QuorvantidelSource::PushEvents(const AttributeSpec& spec, Slot& slot, Tango::AttrQuality quality) {

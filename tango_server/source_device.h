@@ -60,6 +60,8 @@ private:
     void Show(const qv::tango::SourceReading& reading, bool pushEvents);
     void AddInstrumentAttributes(const qv::tango::SourceReading& reading);
     void AddAttribute(const qv::tango::AttributeSpec& spec);
+    void RemoveInstrumentAttributes();
+    void ShowSetting(const qv::tango::AttributeSpec& spec, const Slot& slot);
     Tango::AttrQuality Fill(Slot& slot, const qv::tango::AttributeSpec& spec,
                             const std::optional<qv::tango::AttributeValue>& value);
     void SetAttribute(Tango::Attribute& attribute, Slot& slot, const qv::tango::AttributeSpec& spec,

@@ -123,23 +123,32 @@ bool SourcePoller::ConnectOnce() {
     return true;
 }
 
-void SourcePoller::ReadOnce() {
-    // A client waiting to write goes first: a reading can be a second long
-    // without fast replies.
+// A client waiting to write goes first, between any two steps of a reading:
+// without fast replies a whole reading can take more than a second.
+void SourcePoller::OnLink(const std::function<void(ScriptConnection&)>& step) {
     while (waitingForLink_ > 0 && !stop_.Requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const std::lock_guard link(linkMutex_);
+    step(*connection_);
+}
+
+void SourcePoller::ReadOnce() {
     ScriptConnection::Observation seen;
+    std::vector<MonitorValues> monitors;
     std::string failure;
-    {
-        const std::lock_guard link(linkMutex_);
-        try {
-            seen = connection_->Observe();
-        } catch (const Failure& f) {
-            failure = f.what();
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
+    try {
+        OnLink([&](ScriptConnection& c) { seen = c.Observe(); });
+        const std::size_t count = seen.status ? seen.status->slds.size() : 0;
+        for (std::size_t sld = 1; sld <= count && !stop_.Requested(); ++sld)
+            OnLink([&](ScriptConnection& c) { monitors.push_back(c.ObserveSld(static_cast<int>(sld))); });
+    } catch (const Failure& f) {
+        // Refused half-way: the front panel took remote control away meanwhile,
+        // which the next round reads. The status stands; the SLDs' values wait.
+        if (!seen.status || f.Code() != kRefused) failure = f.what();
+    } catch (const std::exception& e) {
+        failure = e.what();
     }
     if (stop_.Requested()) return;
+    const bool allSlds = seen.status && monitors.size() == seen.status->slds.size();
     Tell([&](SourceReading& r) {
         r.time = std::chrono::system_clock::now();
         r.away = !failure.empty();
@@ -148,8 +157,8 @@ void SourcePoller::ReadOnce() {
         if (seen.status) {
             r.values = seen.status;
             r.identity = seen.status->identity;
-            r.monitors = seen.monitors;
         }
+        if (allSlds) r.monitors = monitors;
     }, failure);
 }
 
@@ -320,6 +329,8 @@ void SourcePoller::StartSelfTest(const std::string& reportPath) {
     }
     QueueJob({"Self-test", [this, files](ScriptConnection& c) {
                   const auto progress = [this](const std::string& step, double fraction) {
+                      // Putting the instrument back after an Abort is no progress.
+                      if (stop_.Requested()) return;
                       {
                           const std::lock_guard lock(stateMutex_);
                           activity_.running = "Self-test: " + step;

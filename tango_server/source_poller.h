@@ -82,6 +82,7 @@ private:
     void Run();
     bool ConnectOnce();
     void ReadOnce();
+    void OnLink(const std::function<void(ScriptConnection&)>& step);
     void RunJob(Job job);
     void WaitForNextRound(std::chrono::steady_clock::time_point next);
     void Tell(const std::function<void(SourceReading&)>& change, const std::string& failure);

@@ -44,6 +44,15 @@ void DecideState(SourceReading& reading, const SourceActivity& activity, const s
             activity);
         return;
     }
+    if (!reading.values && activity.running.empty()) {
+        // Answered, and the first reading is on its way: without fast replies a
+        // four-SLD instrument takes a few seconds.
+        reading.state = SourceState::Init;
+        reading.status = WithFailure("Reading the state of the " + reading.identity.model + " #" +
+                                         reading.identity.serialNumber + " for the first time",
+                                     activity);
+        return;
+    }
     const std::string values = reading.values ? StatusText(*reading.values, locale) : std::string();
     if (!activity.running.empty()) {
         reading.state = SourceState::Running;

@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                   SourceState::Disable, "run Remote"},
         StateCase{"Away", [](SourceReading&, SourceActivity&, std::string& f) { f = "The instrument on /dev/ttyUSB0 is disconnected"; },
                   SourceState::Fault, "is disconnected"},
+        StateCase{"AnsweredButNotReadYet", [](SourceReading& r, SourceActivity&, std::string&) { r.values.reset(); },
+                  SourceState::Init, "Reading the state of the QVM-D #123456 for the first time"},
         StateCase{"ACommandInTheBackgroundFailed",
                   [](SourceReading&, SourceActivity& a, std::string&) { a.lastFailure = "Self-test failed: Stopped"; },
                   SourceState::Off, "Self-test failed: Stopped"}),
