@@ -30,7 +30,8 @@ DATABASE_INSTANCE = "2"
 # DataBaseds connects over TCP as this user; MYSQL_HOST takes host:port.
 SQL_USER, SQL_PASSWORD = "tango", "tango"
 START_DEADLINE_S = 60
-# A small redo log: 20 MB in the temporary folder rather than 110.
+# A small redo log: 20 MB in the temporary folder rather than 110, which
+# takes seconds to write while other work keeps the disk busy.
 SMALL_INNODB = ("--innodb-log-file-size=4M", "--innodb-buffer-pool-size=16M")
 
 
