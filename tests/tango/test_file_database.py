@@ -236,12 +236,13 @@ def test_signal_hands_the_instrument_back_as_found(start_source, number, found_r
 
 
 def test_signal_during_start_up_hands_back_what_was_taken(emulators, start_server):
-    """The second instrument does not answer, so the server is still starting
-    (it waits for each device's first attempt in turn) when the signal comes,
-    after the first device has taken its instrument under remote control."""
+    """The other instruments do not answer, so the server is still starting
+    (it waits for each device's first attempt in turn, a second or more for
+    each silent one) when the signal comes, after the first device has taken
+    its instrument under remote control."""
     taken = emulators.start(*INSTRUMENT)
-    silent = emulators.start(*INSTRUMENT, "--silent")
-    server = start_server([taken.link, silent.link], {"FastReplies": True, "RemoteAtStart": True},
+    silent = [emulators.start(*INSTRUMENT, "--silent").link for _ in range(3)]
+    server = start_server([taken.link, *silent], {"FastReplies": True, "RemoteAtStart": True},
                           wait_until_ready=False)
     wait_for(lambda: taken.state("mode") == "remote", "remote control of the first instrument")
     assert not server.ready()
