@@ -71,6 +71,8 @@ for file in /usr/bin/quorvantidel /usr/bin/quorvantidel-emulator \
             "/usr/share/metainfo/$app_id.metainfo.xml" \
             /usr/share/man/man1/quorvantidel.1.gz /usr/share/man/man1/quorvantidel-emulator.1.gz \
             /usr/bin/quorvantidel-cli /usr/share/man/man1/quorvantidel-cli.1.gz \
+            /usr/bin/quorvantidel-tango /usr/share/man/man1/quorvantidel-tango.1.gz \
+            /lib/systemd/system/quorvantidel-tango@.service \
             /usr/share/doc/quorvantidel/copyright /usr/share/doc/quorvantidel/changelog.gz \
             "/usr/lib/$multiarch/quorvantidel/libquorvantidel.so.0" /usr/include/quorvantidel.h \
             "/usr/lib/$multiarch/pkgconfig/quorvantidel.pc" \
@@ -80,7 +82,7 @@ for file in /usr/bin/quorvantidel /usr/bin/quorvantidel-emulator \
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-for dependency in libqt6widgets6 libqt6printsupport6 libqt6serialport6 libqt6svg6 libc6; do
+for dependency in libqt6widgets6 libqt6printsupport6 libqt6serialport6 libqt6svg6 libc6 libtango9; do
   grep -q "$dependency" <<<"$depends" || fail "the package does not depend on $dependency"
 done
 # The plot is drawn with the QCustomPlot built in, not with Qt Charts.
@@ -117,7 +119,7 @@ package_version=$(dpkg-deb --field "$deb" Version)
 changelog_version=$(zcat /usr/share/doc/quorvantidel/changelog.gz | dpkg-parsechangelog -l - -S Version)
 [ "$changelog_version" = "$package_version" ] ||
   fail "the changelog's last entry is $changelog_version, the package $package_version"
-for page in quorvantidel quorvantidel-cli quorvantidel-emulator; do
+for page in quorvantidel quorvantidel-cli quorvantidel-emulator quorvantidel-tango; do
   # .TH title section date source: the date and the version of this package.
   th=$(zcat "/usr/share/man/man1/$page.1.gz" | grep -m1 '^\.TH')
   [[ "$th" =~ ^\.TH\ [A-Z-]+\ 1\ [0-9]{4}-[0-9]{2}-[0-9]{2}\ \"quorvantidel\ ${package_version//./\\.}\"\  ]] ||
