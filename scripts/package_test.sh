@@ -25,9 +25,10 @@ work=$(mktemp -d)
 installed=0
 emulator_pid=""
 program_pid=""
+server_pid=""
 cleanup() {
   local status=$?
-  for pid in "$program_pid" "$emulator_pid"; do
+  for pid in "$program_pid" "$server_pid" "$emulator_pid"; do
     if [ -n "$pid" ]; then
       kill "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
@@ -173,6 +174,23 @@ with qv.Source() as src:
     print(src.model, src.status()["mode"])' 2>&1) || fail "a script with the installed module: $session"
 [ "$session" = "QVM-D local" ] || fail "a script with the installed module printed: $session"
 quorvantidel-emulator --link "$work/port" state | grep -q '^mode local$' || fail "the script did not hand the instrument back"
+# The installed Tango server, with Tango's file database: its device takes the
+# instrument under remote control, and SIGTERM hands it back.
+printf '%s\n' 'quorvantidel-tango/package/DEVICE/QuorvantidelSource: "test/qv/1"' \
+  "test/qv/1->Port: $work/port" 'test/qv/1->RemoteAtStart: true' >"$work/tango.res"
+HOME="$work/home" quorvantidel-tango package -file="$work/tango.res" -ORBendPoint giop:tcp:127.0.0.1: \
+  >"$work/server.out" 2>&1 &
+server_pid=$!
+wait_for_text "$work/server.out" "Ready to accept request" || fail "the installed Tango server did not start: $(cat "$work/server.out")"
+quorvantidel-emulator --link "$work/port" state | grep -q '^mode remote$' || fail "the Tango device did not take remote control"
+kill -TERM "$server_pid"
+status=0
+wait "$server_pid" || status=$?
+server_pid=""
+[ "$status" -eq 0 ] || fail "the installed Tango server ended with $status: $(cat "$work/server.out")"
+quorvantidel-emulator --link "$work/port" state | grep -q '^mode local$' || fail "the Tango server did not hand the instrument back"
+# The unit template as systemd reads it, for an instance.
+systemd-analyze verify quorvantidel-tango@package.service || fail "systemd-analyze finds fault with the Tango server's unit"
 quorvantidel-emulator --link "$work/port" quit >/dev/null
 wait "$emulator_pid" || fail "the emulator did not end cleanly"
 emulator_pid=""
