@@ -25,9 +25,10 @@ work=$(mktemp -d)
 installed=0
 emulator_pid=""
 program_pid=""
+server_pid=""
 cleanup() {
   local status=$?
-  for pid in "$program_pid" "$emulator_pid"; do
+  for pid in "$program_pid" "$server_pid" "$emulator_pid"; do
     if [ -n "$pid" ]; then
       kill "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
@@ -71,6 +72,8 @@ for file in /usr/bin/quorvantidel /usr/bin/quorvantidel-emulator \
             "/usr/share/metainfo/$app_id.metainfo.xml" \
             /usr/share/man/man1/quorvantidel.1.gz /usr/share/man/man1/quorvantidel-emulator.1.gz \
             /usr/bin/quorvantidel-cli /usr/share/man/man1/quorvantidel-cli.1.gz \
+            /usr/bin/quorvantidel-tango /usr/share/man/man1/quorvantidel-tango.1.gz \
+            /lib/systemd/system/quorvantidel-tango@.service \
             /usr/share/doc/quorvantidel/copyright /usr/share/doc/quorvantidel/changelog.gz \
             "/usr/lib/$multiarch/quorvantidel/libquorvantidel.so.0" /usr/include/quorvantidel.h \
             "/usr/lib/$multiarch/pkgconfig/quorvantidel.pc" \
@@ -80,7 +83,7 @@ for file in /usr/bin/quorvantidel /usr/bin/quorvantidel-emulator \
 done
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-for dependency in libqt6widgets6 libqt6printsupport6 libqt6serialport6 libqt6svg6 libc6; do
+for dependency in libqt6widgets6 libqt6printsupport6 libqt6serialport6 libqt6svg6 libc6 libtango9; do
   grep -q "$dependency" <<<"$depends" || fail "the package does not depend on $dependency"
 done
 # The plot is drawn with the QCustomPlot built in, not with Qt Charts.
@@ -117,7 +120,7 @@ package_version=$(dpkg-deb --field "$deb" Version)
 changelog_version=$(zcat /usr/share/doc/quorvantidel/changelog.gz | dpkg-parsechangelog -l - -S Version)
 [ "$changelog_version" = "$package_version" ] ||
   fail "the changelog's last entry is $changelog_version, the package $package_version"
-for page in quorvantidel quorvantidel-cli quorvantidel-emulator; do
+for page in quorvantidel quorvantidel-cli quorvantidel-emulator quorvantidel-tango; do
   # .TH title section date source: the date and the version of this package.
   th=$(zcat "/usr/share/man/man1/$page.1.gz" | grep -m1 '^\.TH')
   [[ "$th" =~ ^\.TH\ [A-Z-]+\ 1\ [0-9]{4}-[0-9]{2}-[0-9]{2}\ \"quorvantidel\ ${package_version//./\\.}\"\  ]] ||
@@ -171,6 +174,23 @@ with qv.Source() as src:
     print(src.model, src.status()["mode"])' 2>&1) || fail "a script with the installed module: $session"
 [ "$session" = "QVM-D local" ] || fail "a script with the installed module printed: $session"
 quorvantidel-emulator --link "$work/port" state | grep -q '^mode local$' || fail "the script did not hand the instrument back"
+# The installed Tango server, with Tango's file database: its device takes the
+# instrument under remote control, and SIGTERM hands it back.
+printf '%s\n' 'quorvantidel-tango/package/DEVICE/QuorvantidelSource: "test/qv/1"' \
+  "test/qv/1->Port: $work/port" 'test/qv/1->RemoteAtStart: true' >"$work/tango.res"
+HOME="$work/home" quorvantidel-tango package -file="$work/tango.res" -ORBendPoint giop:tcp:127.0.0.1: \
+  >"$work/server.out" 2>&1 &
+server_pid=$!
+wait_for_text "$work/server.out" "Ready to accept request" || fail "the installed Tango server did not start: $(cat "$work/server.out")"
+quorvantidel-emulator --link "$work/port" state | grep -q '^mode remote$' || fail "the Tango device did not take remote control"
+kill -TERM "$server_pid"
+status=0
+wait "$server_pid" || status=$?
+server_pid=""
+[ "$status" -eq 0 ] || fail "the installed Tango server ended with $status: $(cat "$work/server.out")"
+quorvantidel-emulator --link "$work/port" state | grep -q '^mode local$' || fail "the Tango server did not hand the instrument back"
+# The unit template as systemd reads it, for an instance.
+systemd-analyze verify quorvantidel-tango@package.service || fail "systemd-analyze finds fault with the Tango server's unit"
 quorvantidel-emulator --link "$work/port" quit >/dev/null
 wait "$emulator_pid" || fail "the emulator did not end cleanly"
 emulator_pid=""

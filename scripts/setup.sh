@@ -10,8 +10,9 @@ PACKAGES=(
   xvfb xauth imagemagick xdotool unrtf ccache
   libqt6svg6
   dpkg-dev desktop-file-utils appstream man-db
-  # The package check: lintian, with the hardening check it calls.
-  lintian
+  # The package check: lintian, with the hardening check it calls, and
+  # systemd-analyze for the Tango server's unit.
+  lintian systemd
   # The script check.
   shellcheck
   # The Python package's tests, pip for the check of its Windows wheel, and
