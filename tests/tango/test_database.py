@@ -141,3 +141,20 @@ def test_events_arrive_for_values_changed_beyond_their_thresholds(emulators, sta
     finally:
         for event_id in ids:
             device.unsubscribe_event(event_id)
+
+
+def test_init_after_the_port_changed_serves_the_new_instrument_alone(emulators, start_registered, private_database):
+    two_slds = emulators.start(*INSTRUMENT)
+    one_sld = emulators.start(*INSTRUMENT, "--model", "QVM-S", "--serial", "QV0001")
+    device, = start_registered({device_name(1): {"Port": two_slds.link, **POLLING}})
+    wait_for(lambda: valid_value(device, "SldCount") == 2, "the two-SLD instrument")
+    assert "Sld2On" in device.get_attribute_list()
+
+    device.put_property({"Port": [one_sld.link]})
+    device.set_timeout_millis(10000)
+    device.Init()
+    wait_for(lambda: valid_value(device, "SerialNumber") == "QV0001", "the one-SLD instrument")
+    assert valid_value(device, "SldCount") == 1
+    attributes = device.get_attribute_list()
+    assert "Sld1On" in attributes
+    assert not [name for name in attributes if name.startswith("Sld2")]

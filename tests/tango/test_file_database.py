@@ -235,18 +235,19 @@ def test_signal_hands_the_instrument_back_as_found(start_source, number, found_r
     assert emulator.state("mode") == ("remote" if found_remote else "local")
 
 
-def test_signal_during_start_up_hands_back_what_was_taken(emulators, start_server):
+def test_signal_during_start_up_leaves_the_instruments_as_found(emulators, start_server):
     """The other instruments do not answer, so the server is still starting
-    (it waits for each device's first attempt in turn, a second or more for
-    each silent one) when the signal comes, after the first device has taken
-    its instrument under remote control."""
-    taken = emulators.start(*INSTRUMENT)
+    (it waits up to 2 s for each silent one) when the signal comes. Tango
+    cannot end a server cleanly before it is up, so remote control at start is
+    taken only once it is: the first instrument, already identified, is still
+    under local control when the server ends."""
+    found = emulators.start(*INSTRUMENT)
     silent = [emulators.start(*INSTRUMENT, "--silent").link for _ in range(3)]
-    server = start_server([taken.link, *silent], {"FastReplies": True, "RemoteAtStart": True},
+    server = start_server([found.link, *silent], {"FastReplies": True, "RemoteAtStart": True},
                           wait_until_ready=False)
-    wait_for(lambda: taken.state("mode") == "remote", "remote control of the first instrument")
+    wait_for(lambda: "M?" in found.received(), "the first instrument watched")
     assert not server.ready()
     server.signal(signal.SIGTERM)
     wait_for(lambda: server.process.poll() is not None, f"end of the server (log: {server.log()!r})")
-    assert "ML" in taken.received()
-    assert taken.state("mode") == "local"
+    assert "MU" not in found.received()
+    assert found.state("mode") == "local"
