@@ -71,9 +71,13 @@ def test_on_and_off_switch_every_fitted_sld(remote_source):
     device.On()
     wait_for(lambda: emulator.output_on(1) and emulator.output_on(2), "both outputs on")
     wait_for_value(device, "OutputPower", 9.5)
+    # A client's form offers the instrument's own setting to change, not the
+    # last value written to the attribute (none was).
+    assert [device.read_attribute(f"Sld{n}On").w_value for n in (1, 2)] == [True, True]
     device.Off()
     wait_for(lambda: not emulator.output_on(1) and not emulator.output_on(2), "both outputs off")
     assert wait_for_state(device, OFF) == OFF
+    assert device.read_attribute("Sld1On").w_value is False
 
 
 def test_attenuation_written_reaches_the_instrument(remote_source):
