@@ -9,12 +9,12 @@ namespace {
 // What each SLD has, after its name "Sldn".
 const std::vector<AttributeSpec>& SldAttributes() {
     static const std::vector<AttributeSpec> specs = {
-        {"On", ValueType::Bool, "", true, "The SLD's output is on; written true it goes on (after the power-on wait)"},
+        {"On", ValueType::Bool, "", true, "The SLD's output is on; written true it goes on (after the power-on wait)", ""},
         {"Current", ValueType::Double, "mA", false, "Measured SLD current", "0.01"},
         {"Thermistor", ValueType::Double, "Ohm", false, "Measured thermistor resistance", "1"},
         {"TecCurrent", ValueType::Double, "A", false, "Measured TEC current", "0.01"},
         {"PhotodiodeCurrent", ValueType::Double, "uA", false, "Measured photodiode current", "0.1"},
-        {"Fault", ValueType::Bool, "", false, "The SLD reports a fault or a TEC error"},
+        {"Fault", ValueType::Bool, "", false, "The SLD reports a fault or a TEC error", ""},
     };
     return specs;
 }
@@ -55,16 +55,16 @@ std::optional<AttributeValue> StatusValue(const std::string& name, const SourceR
 
 std::vector<AttributeSpec> FixedAttributes() {
     return {
-        {"Model", ValueType::String, "", false, "The instrument's model"},
-        {"SerialNumber", ValueType::String, "", false, "The instrument's serial number"},
-        {"Firmware", ValueType::String, "", false, "The instrument's firmware version"},
+        {"Model", ValueType::String, "", false, "The instrument's model", ""},
+        {"SerialNumber", ValueType::String, "", false, "The instrument's serial number", ""},
+        {"Firmware", ValueType::String, "", false, "The instrument's firmware version", ""},
         {"SldCount", ValueType::Long, "", false, "How many SLDs the instrument has", "1"},
         {"OutputPower", ValueType::Double, "mW", false, "Output power, measured with the power monitor switch on", "0.1"},
         {"Temperature", ValueType::Double, "C", false, "Housing temperature", "1"},
-        {"Interlock", ValueType::Bool, "", false, "The interlock is open"},
-        {"RemoteControl", ValueType::Bool, "", false, "The instrument is under remote control"},
+        {"Interlock", ValueType::Bool, "", false, "The interlock is open", ""},
+        {"RemoteControl", ValueType::Bool, "", false, "The instrument is under remote control", ""},
         {"SelfTestProgress", ValueType::Long, "%", false, "How far the self-test has come, 0 to 100", "1"},
-        {"SelfTestResult", ValueType::Strings, "", false, "The result lines of the last self-test"},
+        {"SelfTestResult", ValueType::Strings, "", false, "The result lines of the last self-test", ""},
     };
 }
 
