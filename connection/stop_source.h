@@ -27,6 +27,10 @@ public:
     virtual bool WaitOrStop(long long ms) = 0;
     // The status a stopped call ends with: 128 + the signal, as a shell reports it.
     virtual int StoppedCode() const = 0;
+
+protected:
+    // A WaitOrStop for a stop that no one wakes a waiter for: it looks every 20 ms.
+    bool WaitLookingForStop(long long ms);
 };
 
 }  // namespace qv

@@ -1,25 +1,7 @@
 #include "poller_stop.h"
 
-#include <algorithm>
-#include <chrono>
-#include <thread>
-
-
 namespace qv::tango {
 
-namespace {
-constexpr long long kLookEveryMs = 20;
-}
-
-bool PollerStop::WaitOrStop(long long ms) {
-    using Clock = std::chrono::steady_clock;
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (Requested()) return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, kLookEveryMs)));
-    }
-}
+bool PollerStop::WaitOrStop(long long ms) { return WaitLookingForStop(ms); }
 
 }  // namespace qv::tango
