@@ -89,7 +89,7 @@ first.On()
 second.write_attribute("Attenuation", 2)
 second.write_attribute("Sld2On", True)
 for device in (first, second):
-    while device.state() == tango.DevState.RUNNING:
+    while device.state() != tango.DevState.ON:
         time.sleep(0.2)
 EOF
 

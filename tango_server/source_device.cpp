@@ -335,6 +335,8 @@ void QuorvantidelSource::Perform(const char* origin, Call&& call) {
     } catch (const DeviceError& error) {
         ThrowDeviceError(error, origin);
     }
+    // A command that started something long is RUNNING when it returns.
+    if (poller_ && poller_->Latest().state == SourceState::Running) Show(poller_->Latest(), true);
 }
 
 void QuorvantidelSource::On() {

@@ -280,6 +280,8 @@ void SourcePoller::QueueJob(Job job) {
         activity_.running = job.title;
         jobRunning_ = true;
         pending_ = std::move(job);
+        // RUNNING from now on, not from when the loop begins it.
+        DecideState(latest_, activity_, failure_, settings_.locale);
     }
     wake_.notify_all();
 }

@@ -119,6 +119,7 @@ TEST_F(SourcePollerTest, AbortEndsAPowerOnWaitWithTheSldsOffAndWritesWaitMeanwhi
     StartPoller(true, 60000);
     ASSERT_TRUE(WaitForState(SourceState::Off)) << poller->Latest().status;
     poller->SwitchOn(kAllSlds);
+    EXPECT_EQ(poller->Latest().state, SourceState::Running) << "as the command returns";
     ASSERT_TRUE(test::EmulatorProcess::WaitFor([&] { return poller->Latest().status.find("(Abort stops it)") != std::string::npos; }))
         << poller->Latest().status;
     EXPECT_EQ(poller->Latest().state, SourceState::Running);
