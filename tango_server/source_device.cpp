@@ -299,7 +299,11 @@ void QuorvantidelSource::ReadValue(Tango::Attribute& attribute) {
     const auto spec = specs_.find(name);
     if (spec == specs_.end()) return;
     Slot& slot = slots_[name];
-    SetAttribute(attribute, slot, spec->second, Fill(slot, spec->second, qv::tango::ValueOf(name, shown_)));
+    try {
+        SetAttribute(attribute, slot, spec->second, Fill(slot, spec->second, qv::tango::ValueOf(name, shown_)));
+    } catch (const std::exception& error) {
+        Tango::Except::throw_exception("QV_Internal", error.what(), "QuorvantidelSource::read " + name);
+    }
 }
 
 void QuorvantidelSource::WriteValue(Tango::WAttribute& attribute) {
@@ -334,6 +338,9 @@ void QuorvantidelSource::Perform(const char* origin, Call&& call) {
         call();
     } catch (const DeviceError& error) {
         ThrowDeviceError(error, origin);
+    } catch (const std::exception& error) {
+        // Nothing but a DevFailed may reach Tango from a client's call.
+        Tango::Except::throw_exception("QV_Internal", error.what(), origin);
     }
     // A command that started something long is RUNNING when it returns.
     if (poller_ && poller_->Latest().state == SourceState::Running) Show(poller_->Latest(), true);
