@@ -182,7 +182,15 @@ HOME="$work/home" quorvantidel-tango package -file="$work/tango.res" -ORBendPoin
   >"$work/server.out" 2>&1 &
 server_pid=$!
 wait_for_text "$work/server.out" "Ready to accept request" || fail "the installed Tango server did not start: $(cat "$work/server.out")"
-quorvantidel-emulator --link "$work/port" state | grep -q '^mode remote$' || fail "the Tango device did not take remote control"
+# Remote control at start is taken once the server is up, in the device's next round.
+remote_taken() {
+  for _ in $(seq 100); do
+    quorvantidel-emulator --link "$work/port" state | grep -q '^mode remote$' && return 0
+    sleep 0.1
+  done
+  return 1
+}
+remote_taken || fail "the Tango device did not take remote control"
 kill -TERM "$server_pid"
 status=0
 wait "$server_pid" || status=$?
