@@ -7,8 +7,8 @@ namespace qv::tango {
 namespace {
 
 // What each SLD has, after its name "Sldn".
-const std::vector<AttributeSpec>& SldAttributes() {
-    static const std::vector<AttributeSpec> specs = {
+const std::vector<AttributeInfo>& SldAttributes() {
+    static const std::vector<AttributeInfo> infos = {
         {"On", ValueType::Bool, "", true, "The SLD's output is on; written true it goes on (after the power-on wait)", ""},
         {"Current", ValueType::Double, "mA", false, "Measured SLD current", "0.01"},
         {"Thermistor", ValueType::Double, "Ohm", false, "Measured thermistor resistance", "1"},
@@ -16,7 +16,7 @@ const std::vector<AttributeSpec>& SldAttributes() {
         {"PhotodiodeCurrent", ValueType::Double, "uA", false, "Measured photodiode current", "0.1"},
         {"Fault", ValueType::Bool, "", false, "The SLD reports a fault or a TEC error", ""},
     };
-    return specs;
+    return infos;
 }
 
 std::optional<AttributeValue> SldValue(int sld, const std::string& what, const SourceReading& r) {
@@ -53,7 +53,7 @@ std::optional<AttributeValue> StatusValue(const std::string& name, const SourceR
 
 }  // namespace
 
-std::vector<AttributeSpec> FixedAttributes() {
+std::vector<AttributeInfo> FixedAttributes() {
     return {
         {"Model", ValueType::String, "", false, "The instrument's model", ""},
         {"SerialNumber", ValueType::String, "", false, "The instrument's serial number", ""},
@@ -68,16 +68,16 @@ std::vector<AttributeSpec> FixedAttributes() {
     };
 }
 
-std::vector<AttributeSpec> InstrumentAttributes(int sldCount, bool attenuator) {
-    std::vector<AttributeSpec> specs;
-    if (attenuator) specs.push_back({"Attenuation", ValueType::Long, "", true, "Attenuation step, 0 to 9", "1"});
+std::vector<AttributeInfo> InstrumentAttributes(int sldCount, bool attenuator) {
+    std::vector<AttributeInfo> infos;
+    if (attenuator) infos.push_back({"Attenuation", ValueType::Long, "", true, "Attenuation step, 0 to 9", "1"});
     for (int sld = 1; sld <= sldCount; ++sld) {
-        for (AttributeSpec spec : SldAttributes()) {
-            spec.name = "Sld" + std::to_string(sld) + spec.name;
-            specs.push_back(spec);
+        for (AttributeInfo info : SldAttributes()) {
+            info.name = "Sld" + std::to_string(sld) + info.name;
+            infos.push_back(info);
         }
     }
-    return specs;
+    return infos;
 }
 
 std::optional<std::pair<int, std::string>> SldAttribute(const std::string& name) {
@@ -85,8 +85,8 @@ std::optional<std::pair<int, std::string>> SldAttribute(const std::string& name)
         return std::nullopt;
     const int sld = name[3] - '0';
     const std::string what = name.substr(4);
-    for (const AttributeSpec& spec : SldAttributes())
-        if (spec.name == what) return std::make_pair(sld, what);
+    for (const AttributeInfo& info : SldAttributes())
+        if (info.name == what) return std::make_pair(sld, what);
     return std::nullopt;
 }
 

@@ -15,7 +15,7 @@ namespace qv::tango {
 
 enum class ValueType { Bool, Long, Double, String, Strings };
 
-struct AttributeSpec {
+struct AttributeInfo {
     std::string name;
     ValueType type = ValueType::Double;
     std::string unit;
@@ -30,10 +30,10 @@ struct AttributeSpec {
 using AttributeValue = std::variant<bool, std::int32_t, double, std::string, std::vector<std::string>>;
 
 // The attributes every device has.
-std::vector<AttributeSpec> FixedAttributes();
+std::vector<AttributeInfo> FixedAttributes();
 // Those of what the instrument has fitted: the attenuation (with an
 // attenuator), then SLD 1 to sldCount.
-std::vector<AttributeSpec> InstrumentAttributes(int sldCount, bool attenuator);
+std::vector<AttributeInfo> InstrumentAttributes(int sldCount, bool attenuator);
 
 // The attribute's value in the reading; nothing while it is not known or not
 // valid (the instrument away or under local control; the output power while

@@ -12,7 +12,7 @@ namespace QuorvantidelSource_ns {
 
 namespace {
 
-using qv::tango::AttributeSpec;
+using qv::tango::AttributeInfo;
 using qv::tango::DeviceError;
 using qv::tango::SourceReading;
 using qv::tango::SourceState;
@@ -119,7 +119,7 @@ qv::tango::PollerSettings QuorvantidelSource::ReadProperties() {
 void QuorvantidelSource::init_device() {
     Tango::AutoTangoMonitor sync(this);
     closing_ = false;
-    for (const AttributeSpec& spec : qv::tango::FixedAttributes()) specs_[spec.name] = spec;
+    for (const AttributeInfo& info : qv::tango::FixedAttributes()) attributes_[info.name] = info;
     set_change_event("State", true, false);
     set_archive_event("State", true, false);
 
@@ -166,17 +166,17 @@ void QuorvantidelSource::delete_device() {
 
 void QuorvantidelSource::RemoveInstrumentAttributes() {
     std::set<std::string> fixed;
-    for (const AttributeSpec& spec : qv::tango::FixedAttributes()) fixed.insert(spec.name);
-    for (auto spec = specs_.begin(); spec != specs_.end();) {
-        if (fixed.count(spec->first) != 0) {
-            ++spec;
+    for (const AttributeInfo& info : qv::tango::FixedAttributes()) fixed.insert(info.name);
+    for (auto info = attributes_.begin(); info != attributes_.end();) {
+        if (fixed.count(info->first) != 0) {
+            ++info;
             continue;
         }
         // Its configuration (alarm limits, event thresholds) stays in the database.
-        std::string name = spec->first;
+        std::string name = info->first;
         remove_attribute(name, true, false);
         slots_.erase(name);
-        spec = specs_.erase(spec);
+        info = attributes_.erase(info);
     }
 }
 
@@ -202,18 +202,18 @@ void QuorvantidelSource::Show(const SourceReading& reading, bool pushEvents) {
     set_status(reading.status);
     if (!pushEvents) {
         lastState_ = state;
-        for (const auto& [name, spec] : specs_) {
+        for (const auto& [name, info] : attributes_) {
             Slot& slot = slots_[name];
-            if (spec.writable && Fill(slot, spec, qv::tango::ValueOf(name, reading)) == Tango::ATTR_VALID)
-                ShowSetting(spec, slot);
+            if (info.writable && Fill(slot, info, qv::tango::ValueOf(name, reading)) == Tango::ATTR_VALID)
+                ShowSetting(info, slot);
         }
         return;
     }
-    for (const auto& [name, spec] : specs_) {
+    for (const auto& [name, info] : attributes_) {
         Slot& slot = slots_[name];
-        const Tango::AttrQuality quality = Fill(slot, spec, qv::tango::ValueOf(name, reading));
-        if (spec.writable && quality == Tango::ATTR_VALID) ShowSetting(spec, slot);
-        PushEvents(spec, slot, quality);
+        const Tango::AttrQuality quality = Fill(slot, info, qv::tango::ValueOf(name, reading));
+        if (info.writable && quality == Tango::ATTR_VALID) ShowSetting(info, slot);
+        PushEvents(info, slot, quality);
     }
     if (state != lastState_) {
         lastState_ = state;
@@ -226,19 +226,19 @@ void QuorvantidelSource::Show(const SourceReading& reading, bool pushEvents) {
 void QuorvantidelSource::AddInstrumentAttributes(const SourceReading& reading) {
     if (!reading.identified) return;
     const bool attenuator = reading.values && reading.values->attenuator;
-    for (const AttributeSpec& spec : qv::tango::InstrumentAttributes(reading.identity.sldCount, attenuator))
-        if (specs_.find(spec.name) == specs_.end()) AddAttribute(spec);
+    for (const AttributeInfo& info : qv::tango::InstrumentAttributes(reading.identity.sldCount, attenuator))
+        if (attributes_.find(info.name) == attributes_.end()) AddAttribute(info);
 }
 
-void QuorvantidelSource::AddAttribute(const AttributeSpec& spec) {
-    add_attribute(MakeAttribute(spec));
-    specs_[spec.name] = spec;
+void QuorvantidelSource::AddAttribute(const AttributeInfo& info) {
+    add_attribute(MakeAttribute(info));
+    attributes_[info.name] = info;
 }
 
-Tango::AttrQuality QuorvantidelSource::Fill(Slot& slot, const AttributeSpec& spec,
+Tango::AttrQuality QuorvantidelSource::Fill(Slot& slot, const AttributeInfo& info,
                                             const std::optional<qv::tango::AttributeValue>& value) {
     if (!value) return Tango::ATTR_INVALID;
-    switch (spec.type) {
+    switch (info.type) {
         case ValueType::Bool: slot.boolean = std::get<bool>(*value); break;
         case ValueType::Long: slot.number = std::get<std::int32_t>(*value); break;
         case ValueType::Double: slot.real = std::get<double>(*value); break;
@@ -257,9 +257,9 @@ Tango::AttrQuality QuorvantidelSource::Fill(Slot& slot, const AttributeSpec& spe
     return Tango::ATTR_VALID;
 }
 
-void QuorvantidelSource::SetAttribute(Tango::Attribute& attribute, Slot& slot, const AttributeSpec& spec,
+void QuorvantidelSource::SetAttribute(Tango::Attribute& attribute, Slot& slot, const AttributeInfo& info,
                                       Tango::AttrQuality quality) {
-    switch (spec.type) {
+    switch (info.type) {
         case ValueType::Bool: attribute.set_value_date_quality(&slot.boolean, shownTime_, quality); break;
         case ValueType::Long: attribute.set_value_date_quality(&slot.number, shownTime_, quality); break;
         case ValueType::Double: attribute.set_value_date_quality(&slot.real, shownTime_, quality); break;
@@ -273,19 +273,19 @@ void QuorvantidelSource::SetAttribute(Tango::Attribute& attribute, Slot& slot, c
 
 // A client's form shows the instrument's setting as the one to change, not
 // the last value some client wrote.
-void QuorvantidelSource::ShowSetting(const AttributeSpec& spec, const Slot& slot) {
-    Tango::WAttribute& setting = get_device_attr()->get_w_attr_by_name(spec.name.c_str());
-    if (spec.type == ValueType::Bool) setting.set_write_value(slot.boolean);
-    if (spec.type == ValueType::Long) setting.set_write_value(slot.number);
+void QuorvantidelSource::ShowSetting(const AttributeInfo& info, const Slot& slot) {
+    Tango::WAttribute& setting = get_device_attr()->get_w_attr_by_name(info.name.c_str());
+    if (info.type == ValueType::Bool) setting.set_write_value(slot.boolean);
+    if (info.type == ValueType::Long) setting.set_write_value(slot.number);
 }
 
-void QuorvantidelSource::PushEvents(const AttributeSpec& spec, Slot& slot, Tango::AttrQuality quality) {
-    const std::string& name = spec.name;
+void QuorvantidelSource::PushEvents(const AttributeInfo& info, Slot& slot, Tango::AttrQuality quality) {
+    const std::string& name = info.name;
     auto push = [&](auto* data, long count) {
         push_change_event(name, data, shownTime_, quality, count, 0, false);
         push_archive_event(name, data, shownTime_, quality, count, 0, false);
     };
-    switch (spec.type) {
+    switch (info.type) {
         case ValueType::Bool: push(&slot.boolean, 1); break;
         case ValueType::Long: push(&slot.number, 1); break;
         case ValueType::Double: push(&slot.real, 1); break;
@@ -296,11 +296,11 @@ void QuorvantidelSource::PushEvents(const AttributeSpec& spec, Slot& slot, Tango
 
 void QuorvantidelSource::ReadValue(Tango::Attribute& attribute) {
     const std::string name = attribute.get_name();
-    const auto spec = specs_.find(name);
-    if (spec == specs_.end()) return;
+    const auto info = attributes_.find(name);
+    if (info == attributes_.end()) return;
     Slot& slot = slots_[name];
     try {
-        SetAttribute(attribute, slot, spec->second, Fill(slot, spec->second, qv::tango::ValueOf(name, shown_)));
+        SetAttribute(attribute, slot, info->second, Fill(slot, info->second, qv::tango::ValueOf(name, shown_)));
     } catch (const std::exception& error) {
         Tango::Except::throw_exception("QV_Internal", error.what(), "QuorvantidelSource::read " + name);
     }

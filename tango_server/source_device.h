@@ -62,14 +62,14 @@ private:
     // Under the device's monitor.
     void Show(const qv::tango::SourceReading& reading, bool pushEvents);
     void AddInstrumentAttributes(const qv::tango::SourceReading& reading);
-    void AddAttribute(const qv::tango::AttributeSpec& spec);
+    void AddAttribute(const qv::tango::AttributeInfo& info);
     void RemoveInstrumentAttributes();
-    void ShowSetting(const qv::tango::AttributeSpec& spec, const Slot& slot);
-    Tango::AttrQuality Fill(Slot& slot, const qv::tango::AttributeSpec& spec,
+    void ShowSetting(const qv::tango::AttributeInfo& info, const Slot& slot);
+    Tango::AttrQuality Fill(Slot& slot, const qv::tango::AttributeInfo& info,
                             const std::optional<qv::tango::AttributeValue>& value);
-    void SetAttribute(Tango::Attribute& attribute, Slot& slot, const qv::tango::AttributeSpec& spec,
+    void SetAttribute(Tango::Attribute& attribute, Slot& slot, const qv::tango::AttributeInfo& info,
                       Tango::AttrQuality quality);
-    void PushEvents(const qv::tango::AttributeSpec& spec, Slot& slot, Tango::AttrQuality quality);
+    void PushEvents(const qv::tango::AttributeInfo& info, Slot& slot, Tango::AttrQuality quality);
     qv::tango::SourcePoller& Poller();
     template <class Call>
     void Perform(const char* origin, Call&& call);
@@ -78,7 +78,7 @@ private:
     std::atomic<bool> closing_{false};
     qv::tango::SourceReading shown_;  // under the monitor: what clients are served
     struct timeval shownTime_ {};
-    std::map<std::string, qv::tango::AttributeSpec> specs_;  // every attribute of the device, by name
+    std::map<std::string, qv::tango::AttributeInfo> attributes_;  // every attribute of the device, by name
     std::map<std::string, Slot> slots_;
     Tango::DevState lastState_ = Tango::UNKNOWN;
 };

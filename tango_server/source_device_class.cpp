@@ -83,7 +83,7 @@ void QuorvantidelSourceClass::command_factory() {
 }
 
 void QuorvantidelSourceClass::attribute_factory(std::vector<Tango::Attr*>& attributes) {
-    for (const qv::tango::AttributeSpec& spec : qv::tango::FixedAttributes()) attributes.push_back(MakeAttribute(spec));
+    for (const qv::tango::AttributeInfo& info : qv::tango::FixedAttributes()) attributes.push_back(MakeAttribute(info));
 }
 
 void QuorvantidelSourceClass::device_factory(const Tango::DevVarStringArray* names) {

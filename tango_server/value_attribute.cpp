@@ -15,14 +15,14 @@ long TangoType(qv::tango::ValueType type) {
     }
 }
 
-void Describe(Tango::Attr& attr, const qv::tango::AttributeSpec& spec) {
+void Describe(Tango::Attr& attr, const qv::tango::AttributeInfo& info) {
     Tango::UserDefaultAttrProp properties;
-    properties.set_description(spec.description.c_str());
-    properties.set_label(spec.name.c_str());
-    if (!spec.unit.empty()) properties.set_unit(spec.unit.c_str());
-    if (!spec.changeStep.empty()) {
-        properties.set_abs_change(spec.changeStep.c_str());
-        properties.set_archive_abs_change(spec.changeStep.c_str());
+    properties.set_description(info.description.c_str());
+    properties.set_label(info.name.c_str());
+    if (!info.unit.empty()) properties.set_unit(info.unit.c_str());
+    if (!info.changeStep.empty()) {
+        properties.set_abs_change(info.changeStep.c_str());
+        properties.set_archive_abs_change(info.changeStep.c_str());
     }
     attr.set_default_properties(properties);
     // Pushed by the device's loop; Tango checks the abs_change and rel_change
@@ -35,8 +35,8 @@ QuorvantidelSource& SourceOf(Tango::DeviceImpl* device) { return *static_cast<Qu
 
 }  // namespace
 
-ValueAttribute::ValueAttribute(const qv::tango::AttributeSpec& spec)
-    : Tango::Attr(spec.name.c_str(), TangoType(spec.type), spec.writable ? Tango::READ_WRITE : Tango::READ) {}
+ValueAttribute::ValueAttribute(const qv::tango::AttributeInfo& info)
+    : Tango::Attr(info.name.c_str(), TangoType(info.type), info.writable ? Tango::READ_WRITE : Tango::READ) {}
 
 void ValueAttribute::read(Tango::DeviceImpl* device, Tango::Attribute& attribute) { SourceOf(device).ReadValue(attribute); }
 
@@ -44,17 +44,17 @@ void ValueAttribute::write(Tango::DeviceImpl* device, Tango::WAttribute& attribu
     SourceOf(device).WriteValue(attribute);
 }
 
-ValueListAttribute::ValueListAttribute(const qv::tango::AttributeSpec& spec)
-    : Tango::SpectrumAttr(spec.name.c_str(), Tango::DEV_STRING, Tango::READ, kMaxLines) {}
+ValueListAttribute::ValueListAttribute(const qv::tango::AttributeInfo& info)
+    : Tango::SpectrumAttr(info.name.c_str(), Tango::DEV_STRING, Tango::READ, kMaxLines) {}
 
 void ValueListAttribute::read(Tango::DeviceImpl* device, Tango::Attribute& attribute) {
     SourceOf(device).ReadValue(attribute);
 }
 
-Tango::Attr* MakeAttribute(const qv::tango::AttributeSpec& spec) {
-    Tango::Attr* attr = spec.type == qv::tango::ValueType::Strings ? static_cast<Tango::Attr*>(new ValueListAttribute(spec))
-                                                                   : new ValueAttribute(spec);
-    Describe(*attr, spec);
+Tango::Attr* MakeAttribute(const qv::tango::AttributeInfo& info) {
+    Tango::Attr* attr = info.type == qv::tango::ValueType::Strings ? static_cast<Tango::Attr*>(new ValueListAttribute(info))
+                                                                   : new ValueAttribute(info);
+    Describe(*attr, info);
     return attr;
 }
 

@@ -10,7 +10,7 @@ namespace QuorvantidelSource_ns {
 
 class ValueAttribute : public Tango::Attr {
 public:
-    explicit ValueAttribute(const qv::tango::AttributeSpec& spec);
+    explicit ValueAttribute(const qv::tango::AttributeInfo& info);
     void read(Tango::DeviceImpl* device, Tango::Attribute& attribute) override;
     void write(Tango::DeviceImpl* device, Tango::WAttribute& attribute) override;
 };
@@ -18,11 +18,11 @@ public:
 class ValueListAttribute : public Tango::SpectrumAttr {
 public:
     static constexpr long kMaxLines = 1000;
-    explicit ValueListAttribute(const qv::tango::AttributeSpec& spec);
+    explicit ValueListAttribute(const qv::tango::AttributeInfo& info);
     void read(Tango::DeviceImpl* device, Tango::Attribute& attribute) override;
 };
 
-// The attribute for the spec, with its unit, description and events set.
-Tango::Attr* MakeAttribute(const qv::tango::AttributeSpec& spec);
+// The attribute for the info, with its unit, description and events set.
+Tango::Attr* MakeAttribute(const qv::tango::AttributeInfo& info);
 
 }  // namespace QuorvantidelSource_ns

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SourceAttributesTest, AnInstrumentHasTheAttributesOfWhatIsFitted) {
     std::vector<std::string> names;
-    for (const AttributeSpec& spec : InstrumentAttributes(2, true)) names.push_back(spec.name);
+    for (const AttributeInfo& info : InstrumentAttributes(2, true)) names.push_back(info.name);
     EXPECT_THAT(names, ::testing::ElementsAre("Attenuation", "Sld1On", "Sld1Current", "Sld1Thermistor", "Sld1TecCurrent",
                                               "Sld1PhotodiodeCurrent", "Sld1Fault", "Sld2On", "Sld2Current",
                                               "Sld2Thermistor", "Sld2TecCurrent", "Sld2PhotodiodeCurrent", "Sld2Fault"));
