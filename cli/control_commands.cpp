@@ -18,8 +18,9 @@ void TakeRemoteControl(Session& session) {
 
 int RunSld(CommandContext& c) {
     TakeRemoteControl(c.session);
-    Print(SwitchSlds(c.session, c.options.sld, c.options.on, [](const std::string& text) { Complain(text + "\n"); }) +
-          "\n");
+    // The power-on wait, told with the way to cut it short here.
+    const auto announce = [](const std::string& text) { Complain(text + " (Ctrl+C stops it)\n"); };
+    Print(SwitchSlds(c.session, c.options.sld, c.options.on, announce) + "\n");
     return kDone;
 }
 

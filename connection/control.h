@@ -23,7 +23,8 @@ void RequireSld(const TSLDriver& driver, int n);
 
 // SLD n (1 to 4, or kAllSlds) on or off. Going on waits for the temperature
 // to settle and then for the power-on delay of the settings, which `announce`
-// is told about and a stop request cuts short (the SLDs stay off).
+// is told about ("SLD 2 goes on in 3 s"; the caller adds how its user stops
+// it) and a stop request cuts short (the SLDs stay off).
 std::string SwitchSlds(Session& session, int sld, bool on, const std::function<void(const std::string&)>& announce);
 // Attenuation step 0 to 9.
 std::string SetAttenuation(Session& session, int step);

@@ -200,27 +200,18 @@ void QuorvantidelSource::Show(const SourceReading& reading, bool pushEvents) {
     const Tango::DevState state = TangoState(reading.state);
     set_state(state);
     set_status(reading.status);
-    if (!pushEvents) {
-        lastState_ = state;
-        for (const auto& [name, info] : attributes_) {
-            Slot& slot = slots_[name];
-            if (info.writable && Fill(slot, info, qv::tango::ValueOf(name, reading)) == Tango::ATTR_VALID)
-                ShowSetting(info, slot);
-        }
-        return;
-    }
     for (const auto& [name, info] : attributes_) {
         Slot& slot = slots_[name];
         const Tango::AttrQuality quality = Fill(slot, info, qv::tango::ValueOf(name, reading));
         if (info.writable && quality == Tango::ATTR_VALID) ShowSetting(info, slot);
-        PushEvents(info, slot, quality);
+        if (pushEvents) PushEvents(info, slot, quality);
     }
-    if (state != lastState_) {
-        lastState_ = state;
+    if (pushEvents && state != lastState_) {
         Tango::DevState pushed = state;
         push_change_event("State", &pushed);
         push_archive_event("State", &pushed);
     }
+    lastState_ = state;
 }
 
 void QuorvantidelSource::AddInstrumentAttributes(const SourceReading& reading) {

@@ -24,13 +24,6 @@ std::vector<std::string> Utf8Lines(const std::vector<std::string>& cp1251) {
     return lines;
 }
 
-// The command line's words for its stop, as the device's client stops it.
-std::string ForDevice(std::string announced) {
-    const std::string ctrlC = "(Ctrl+C stops it)";
-    if (const auto at = announced.find(ctrlC); at != std::string::npos) announced.replace(at, ctrlC.size(), "(Abort stops it)");
-    return announced;
-}
-
 }  // namespace
 
 SourcePoller::SourcePoller(PollerSettings settings, PortMaker makePort, Publish publish)
@@ -252,10 +245,14 @@ void SourcePoller::WithLink(const std::function<void(ScriptConnection&)>& call) 
     wake_.notify_all();
 }
 
+// Called with stateMutex_ held.
+DeviceError SourcePoller::BusyError() const {
+    return DeviceError(kReasonBusy, activity_.running + " is still running: wait for its end, or run Abort to stop it");
+}
+
 void SourcePoller::RequireIdle() const {
     const std::lock_guard lock(stateMutex_);
-    if (jobRunning_)
-        throw DeviceError(kReasonBusy, activity_.running + " is still running: wait for its end, or run Abort to stop it");
+    if (jobRunning_) throw BusyError();
 }
 
 void SourcePoller::RequireSldNumber(int sld) const {
@@ -275,8 +272,7 @@ void SourcePoller::RequireRemoteMode(ScriptConnection& connection) const {
 void SourcePoller::QueueJob(Job job) {
     {
         const std::lock_guard lock(stateMutex_);
-        if (jobRunning_)
-            throw DeviceError(kReasonBusy, activity_.running + " is still running: wait for its end, or run Abort to stop it");
+        if (jobRunning_) throw BusyError();
         activity_.running = job.title;
         jobRunning_ = true;
         pending_ = std::move(job);
@@ -296,7 +292,7 @@ void SourcePoller::SwitchOn(int sld) {
                   c.SwitchSld(sld, true, [this, title](const std::string& announced) {
                       {
                           const std::lock_guard lock(stateMutex_);
-                          activity_.running = title + ": " + ForDevice(announced);
+                          activity_.running = title + ": " + announced + " (Abort stops it)";
                       }
                       Tell([](SourceReading&) {}, std::string());
                   });

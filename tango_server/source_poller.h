@@ -24,6 +24,7 @@
 
 #include "connection/polling_clock.h"
 #include "connection/script_connection.h"
+#include "device_error.h"
 #include "poller_stop.h"
 #include "source_reading.h"
 
@@ -92,6 +93,7 @@ private:
     void WaitForNextRound(std::chrono::steady_clock::time_point next);
     void Tell(const std::function<void(SourceReading&)>& change, const std::string& failure);
     void QueueJob(Job job);
+    DeviceError BusyError() const;
     void RequireIdle() const;
     void RequireSldNumber(int sld) const;
     void RequireRemoteMode(ScriptConnection& connection) const;
