@@ -94,7 +94,7 @@ std::string SwitchOff(Session& session, int sld, const std::vector<int>& targets
 void PowerOnDelay(Session& session, const std::string& name, const std::function<void(const std::string&)>& announce) {
     const int delayMs = session.Settings().powerOnDelayMs;
     if (delayMs <= 0 || AnyOn(session.Driver(), AllSlds(session.Driver()))) return;
-    announce(name + " goes on in " + SecondsText(delayMs / 1000.0));
+    announce(name + (name == SldName(kAllSlds) ? " go on in " : " goes on in ") + SecondsText(delayMs / 1000.0));
     if (session.Stop().WaitOrStop(delayMs))
         throw Failure(session.Stop().StoppedCode(), "Stopped: " + name + (name == SldName(kAllSlds) ? " stay off" : " stays off"));
     // Whatever changed meanwhile decides what the toggles below do.

@@ -247,7 +247,7 @@ void SourcePoller::WithLink(const std::function<void(ScriptConnection&)>& call) 
 
 // Called with stateMutex_ held.
 DeviceError SourcePoller::BusyError() const {
-    return DeviceError(kReasonBusy, activity_.running + " is still running: wait for its end, or run Abort to stop it");
+    return DeviceError(kReasonBusy, busyWith_ + " is still running: wait for its end, or run Abort to stop it");
 }
 
 void SourcePoller::RequireIdle() const {
@@ -274,6 +274,7 @@ void SourcePoller::QueueJob(Job job) {
         const std::lock_guard lock(stateMutex_);
         if (jobRunning_) throw BusyError();
         activity_.running = job.title;
+        busyWith_ = job.title;
         jobRunning_ = true;
         pending_ = std::move(job);
         // RUNNING from now on, not from when the loop begins it.

@@ -117,6 +117,7 @@ private:
     std::string failure_;  // why the last reading failed
     std::optional<Job> pending_;
     bool jobRunning_ = false;
+    std::string busyWith_;  // the title of the job queued or running
     bool readSoon_ = false;
     bool firstAttemptDone_ = false;
     bool startedUp_ = false;

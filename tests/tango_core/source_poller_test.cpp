@@ -124,6 +124,7 @@ TEST_F(SourcePollerTest, AbortEndsAPowerOnWaitWithTheSldsOffAndWritesWaitMeanwhi
         << poller->Latest().status;
     EXPECT_EQ(poller->Latest().state, SourceState::Running);
     EXPECT_EQ(ReasonOf([&] { poller->SetAttenuation(1); }), kReasonBusy);
+    EXPECT_THAT(poller->Latest().status, HasSubstr("All SLDs go on in 60 s (Abort stops it)"));
     EXPECT_EQ(ReasonOf([&] { poller->StartSelfTest("/tmp/never.rtf"); }), kReasonBusy);
 
     poller->Abort();
